@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the unit and property tests (GCC, warnings as errors),
+# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, the interchange test
+# against an independent implementation of the file format, and each fuzz target for a short
+# bounded time (clang, libFuzzer).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc)
+fuzz_seconds=${BLINKVALE_FUZZ_SECONDS:-30}
+
+echo "== build (release, warnings as errors)"
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBLINKVALE_WERROR=ON >/dev/null
+cmake --build build -j "$jobs"
+echo "== tests"
+(cd build && ctest --output-on-failure -j "$jobs")
+
+echo "== build (ASan + UBSan)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLINKVALE_SANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+echo "== tests under sanitizers"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
+
+echo "== build (fuzz targets, clang)"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DBLINKVALE_FUZZ=ON >/dev/null
+cmake --build build-fuzz -j "$jobs"
+echo "== fuzzing, ${fuzz_seconds} s per target"
+for target in build-fuzz/tests/fuzz/fuzz_*; do
+  [ -x "$target" ] || continue
+  name=$(basename "$target")
+  corpus="$root/build-fuzz/corpus/$name"
+  mkdir -p "$corpus"
+  cp -n "$root/tests/fuzz/corpus/$name"/* "$corpus"/ 2>/dev/null || true
+  "$target" -max_total_time="$fuzz_seconds" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=0 \
+    "$corpus" 2> "build-fuzz/$name.log" || { tail -60 "build-fuzz/$name.log"; echo "FAILED: $name"; exit 1; }
+  echo "$name: $(grep -Eo 'Done [0-9]+ runs' "build-fuzz/$name.log" | tail -1), no crash, no leak"
+done
+echo "== all tests passed"

@@ -1,0 +1,81 @@
+#include <iostream>
+#include <memory>
+
+#include "Commands.h"
+#include "JsonDump.h"
+#include "params/ParamAssign.h"
+#include "params/SettingsFile.h"
+#include "params/SettingsLocation.h"
+#include "platform/SystemInfo.h"
+
+namespace bv::cli {
+namespace {
+
+struct SettingsOptions {
+    bool json = false;
+    std::vector<std::string> assignments;
+};
+
+int Show(const SettingsOptions& o) {
+    const std::string path = SettingsFilePath(ProgramDirectory());
+    CParam param;
+    SettingsFile file;
+    file.Load(param, path, PosixSystemInfo{});
+    if (o.json) {
+        nlohmann::json j = nlohmann::json::object();
+        for (const ParamGroup& group : SettingsGroups()) {
+            for (const ParamKey& key : group.keys) j[std::string(key.key)] = ParamValueJson(param, key);
+        }
+        std::cout << j.dump(2) << '\n';
+        return 0;
+    }
+    std::cout << "# " << path << '\n';
+    for (const ParamGroup& group : SettingsGroups()) {
+        std::cout << group.comment << '\n';
+        for (const ParamKey& key : group.keys) {
+            const nlohmann::json v = ParamValueJson(param, key);
+            std::cout << key.key << ' ' << (v.is_string() ? v.get<std::string>() : v.dump()) << '\n';
+        }
+    }
+    return 0;
+}
+
+int Set(const SettingsOptions& o) {
+    const std::string path = SettingsFilePath(ProgramDirectory());
+    CParam param;
+    SettingsFile file;
+    file.Load(param, path, PosixSystemInfo{});
+    for (const std::string& assignment : o.assignments) {
+        const Status s = AssignParamValue(param, assignment);
+        if (!s) {
+            std::cerr << s.message << '\n';
+            return 1;
+        }
+    }
+    if (!EnsureParentDirectory(path)) {
+        std::cerr << "INI-File " << path << " could not be saved!\n";
+        return 2;
+    }
+    const Status saved = file.Save(param, path);
+    if (!saved) {
+        std::cerr << saved.message << '\n';
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void AddSettingsCommand(CLI::App& app, int& status) {
+    auto options = std::make_shared<SettingsOptions>();
+    CLI::App* cmd = app.add_subcommand("settings", "Show or change the settings file Blinkvale.ini");
+    cmd->require_subcommand(1);
+    CLI::App* show = cmd->add_subcommand("show", "Print every key as the program reads it");
+    show->add_flag("--json", options->json, "One JSON object by key");
+    show->callback([options, &status] { status = Show(*options); });
+    CLI::App* set = cmd->add_subcommand("set", "Change keys and write the file back");
+    set->add_option("ASSIGNMENT", options->assignments, "KEY=VALUE")->required();
+    set->callback([options, &status] { status = Set(*options); });
+}
+
+}  // namespace bv::cli

@@ -1,0 +1,19 @@
+// blinkvale-cli: the command-line tool over the Blinkvale core — reading, checking and
+// converting measurement files, and the settings file.
+
+#include <CLI/CLI.hpp>
+
+#include "Commands.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Blinkvale command-line tool: measurement files (.vft) and settings (Blinkvale.ini)",
+                 "blinkvale-cli"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", "Blinkvale II, Version 2.3.2");
+    int status = 0;
+    bv::cli::AddInfoCommand(app, status);
+    bv::cli::AddConvertCommand(app, status);
+    bv::cli::AddSettingsCommand(app, status);
+    CLI11_PARSE(app, argc, argv);
+    return status;
+}

@@ -1,0 +1,354 @@
+#include "document/Document.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "document/AppState.h"
+#include "platform/Prompt.h"
+#include "util/TextCodec.h"
+
+namespace bv {
+namespace {
+
+// The run of decimal digits that ends directly before the last "." of the path; 0 when none.
+int64_t NumberBeforeExtension(const std::string& path) {
+    const auto dot = path.find_last_of('.');
+    if (dot == std::string::npos) return 0;
+    size_t start = dot;
+    while (start > 0 && path[start - 1] >= '0' && path[start - 1] <= '9') --start;
+    int64_t n = 0;
+    for (size_t i = start; i < dot; ++i) {
+        n = n * 10 + (path[i] - '0');
+        if (n > INT32_MAX) return INT32_MAX;
+    }
+    return n;
+}
+
+// The save dialog's default extension: a name without one gets ".vft".
+std::string WithDefaultExtension(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    return base.find('.') == std::string::npos ? path + ".vft" : path;
+}
+
+}  // namespace
+
+CBlinkvaleDoc::CBlinkvaleDoc(AppState& application) : app(application) {
+    m_param = app.theParam;
+    ++app.docCount;
+    app.documents.push_back(this);
+}
+
+CBlinkvaleDoc::~CBlinkvaleDoc() {
+    if (m_noMeasurement == 1) app.LowerEmptyDocCount();
+    --app.docCount;
+    std::erase(app.documents, this);
+}
+
+bool CBlinkvaleDoc::OnNewDocument(double counterFrequency) {
+    if (app.emptyDocCount > 0) return false;
+    const double frequency = counterFrequency > 0 ? counterFrequency : 3500000.0;
+    m_param.proc_freq = frequency;
+    app.theParam.proc_freq = frequency;
+    RefreshRunCopies(true);
+    ++app.emptyDocCount;
+    m_acceptsMeasurement = 1;
+    m_noMeasurement = 1;
+    m_evaluated = 0;
+    return true;
+}
+
+bool CBlinkvaleDoc::RefreshRunCopies(bool convertTexts) {
+    if (convertTexts) {
+        m_ipaddrText = m_param.ipaddr;
+        m_userText = m_param.usernow;
+    }
+    m_run.nflashy = m_param.nflashy;
+    m_run.nflashx = m_param.nflashx;
+    m_run.nscan = m_param.nscan;
+    m_run.njump = m_param.njump;
+    m_run.dyntidf = m_param.dyntidf;
+    m_run.iseptime = m_param.iseptime;
+    m_run.ftimemax = m_param.ftimemax;
+    m_run.integr = m_param.integr;
+    m_run.isense = m_param.isense;
+    m_run.pi = 3.14159274f;
+    m_run.fring = m_param.fring;
+    m_run.iautomode = m_param.iautomode;
+    m_run.iautogrid = m_param.iautogrid;
+    m_run.irepeatm = m_param.irepeatm;
+    m_run.idynmode = m_param.idynmode;
+    m_run.lfldytime = m_param.lfldytime;
+    m_run.fldynnorm = m_param.fldynnorm;
+    m_run.fdynjump = m_param.fdynjump;
+    return true;
+}
+
+void CBlinkvaleDoc::StoreRunResults(float finalFlashSize, float fullBrightnessSize) {
+    m_param.nflashy = m_run.nflashy;
+    m_param.nflashx = m_run.nflashx;
+    m_param.nscan = m_run.nscan;
+    m_param.njump = m_run.njump;
+    m_param.dyntidf = m_run.dyntidf;
+    m_param.iseptime = m_run.iseptime;
+    m_param.ftimemax = m_run.ftimemax;
+    m_param.integr = m_run.integr;
+    m_param.isense = m_run.isense;
+    m_param.fring = m_run.fring;
+    m_param.iautomode = m_run.iautomode;
+    m_param.iautogrid = m_run.iautogrid;
+    m_param.irepeatm = m_run.irepeatm;
+
+    m_param.crssdf = finalFlashSize;
+    m_param.crsused = finalFlashSize;
+    // A zero reference size cannot give a quotient; full brightness is the sound reading then.
+    float brightness = fullBrightnessSize > 0 ? finalFlashSize / fullBrightnessSize : 1.0f;
+    if (!(brightness > 0.1f)) brightness = 0.1f;
+    if (brightness > 1.0f) brightness = 1.0f;
+    m_param.fbright = brightness;
+
+    m_param.idnumbr = app.theParam.idnumbr;
+    m_param.blnkvers = app.theParam.blnkvers;
+    m_param.banonym = app.theParam.banonym;
+    m_param.bcommnt = app.theParam.bcommnt;
+    m_param.iencrypt = app.theParam.iencrypt;
+
+    m_paramSaved = m_param;
+    m_evaluated = 1;
+}
+
+void CBlinkvaleDoc::ConfirmDeleteMeasurement() {
+    if (m_noMeasurement == 0) ++app.emptyDocCount;
+    m_noMeasurement = 1;
+}
+
+void CBlinkvaleDoc::MarkEvaluatedRun() {
+    if (m_noMeasurement == 1) app.LowerEmptyDocCount();
+    m_noMeasurement = 0;
+    m_modified = true;
+}
+
+std::string CBlinkvaleDoc::ProposedFileName() const {
+    return "Blinkvale" + std::to_string(app.theParam.imeassav + 1) + ".vft";
+}
+
+void CBlinkvaleDoc::FillRandom(uint8_t* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) data[i] = app.random().NextByte();
+}
+
+bool CBlinkvaleDoc::SessionPasswordInUse() const {
+    return app.theParam.isesspwd == 1 && !app.sessionPassword.empty();
+}
+
+void CBlinkvaleDoc::ShowError(const std::string& text, const std::string& title) {
+    if (!text.empty()) app.prompt.ShowMessage(text, title, MessageIcon::Exclamation);
+}
+
+bool CBlinkvaleDoc::AskDocumentPassword() {
+    for (;;) {
+        const std::optional<std::string> entry = app.prompt.AskPassword(false);
+        if (!entry || entry->empty()) return false;
+        // A character without a Windows-1252 byte would silently become '?', and the file would
+        // open with another password than the one typed: such entries are refused.
+        if (!IsCp1252Representable(*entry)) {
+            app.prompt.ShowMessage(kMsgPasswordCharset, "Attention", MessageIcon::Exclamation);
+            continue;
+        }
+        const std::string bytes = Utf8ToCp1252(TruncateCp1252(*entry, kPasswordBlockBytes - 1));
+        std::memcpy(m_password.data(), bytes.data(), bytes.size());
+        m_password[bytes.size()] = 0;
+        m_passwordKnown = true;
+        return true;
+    }
+}
+
+SaveResult CBlinkvaleDoc::OnFileSave() {
+    if (m_pathName.empty()) return OnFileSaveAs();
+    if (!m_modified) return SaveResult::NotNeeded;
+    // Encryption switched on for a document whose password nobody entered in this run: the
+    // file must not be enciphered under a password the user does not know.
+    if (app.theParam.iencrypt == 1 && !SessionPasswordInUse() && !m_passwordKnown) {
+        PasswordBlock kept = m_password;
+        FillRandom(m_password.data(), m_password.size());
+        if (!AskDocumentPassword()) {
+            m_password = kept;
+            return SaveResult::Cancelled;
+        }
+    }
+    m_newFile = 0;
+    return SaveTo(m_pathName, Replace::Allowed);
+}
+
+SaveResult CBlinkvaleDoc::OnFileSaveAs() {
+    const std::optional<std::string> chosen = app.prompt.AskSavePath(ProposedFileName());
+    if (!chosen || chosen->empty()) return SaveResult::Cancelled;
+    const std::string path = WithDefaultExtension(*chosen);
+    if (FileExists(path)) {
+        app.prompt.ShowMessage(kMsgFileExists, "Blinkvale", MessageIcon::Exclamation);
+        return SaveResult::Cancelled;
+    }
+    const int32_t rememberedImeassav = app.theParam.imeassav;
+    const int64_t typed = NumberBeforeExtension(path);
+    if (typed > static_cast<int64_t>(app.theParam.imeassav) + 1) {
+        app.theParam.imeassav = static_cast<int32_t>(typed - 1);
+    }
+    const int32_t rememberedNewFile = m_newFile;
+    const PasswordBlock rememberedPassword = m_password;
+    const bool rememberedKnown = m_passwordKnown;
+    m_newFile = 1;
+    FillRandom(m_password.data(), m_password.size());
+    m_passwordKnown = false;
+    auto restore = [&] {
+        app.theParam.imeassav = rememberedImeassav;
+        m_newFile = rememberedNewFile;
+        m_password = rememberedPassword;
+        m_passwordKnown = rememberedKnown;
+    };
+    if (app.theParam.iencrypt == 1 && !SessionPasswordInUse()) {
+        if (!AskDocumentPassword()) {
+            restore();
+            return SaveResult::Cancelled;
+        }
+    }
+    const SaveResult result = SaveTo(path, Replace::Never);
+    if (result != SaveResult::Saved) restore();
+    return result;
+}
+
+SaveResult CBlinkvaleDoc::SaveTo(const std::string& path, Replace mode) {
+    CParam& theParam = app.theParam;
+    // What the write changes, to be taken back when the file cannot be written.
+    const int32_t keptImeassav = theParam.imeassav;
+    const CParam keptParam = m_param;
+    const CParam keptSaved = m_paramSaved;
+    const int32_t keptEncrypted = m_encrypted;
+    const std::string keptSession = app.sessionPassword;
+    const PasswordBlock keptPassword = m_password;
+
+    m_encrypted = theParam.iencrypt;
+    m_param.iencrypt = theParam.iencrypt;
+    m_paramSaved.iencrypt = theParam.iencrypt;
+    if (m_newFile == 1) {
+        ++theParam.imeassav;
+        m_param.imeassav = theParam.imeassav;
+        m_paramSaved.imeassav = theParam.imeassav;
+    }
+    FillRandom(m_paramSaved.reservedDoubles.data(), m_paramSaved.reservedDoubles.size());
+    FillRandom(m_paramSaved.reservedFloats.data(), m_paramSaved.reservedFloats.size());
+    FillRandom(m_paramSaved.reservedInts.data(), m_paramSaved.reservedInts.size());
+    FillRandom(m_paramSaved.reservedQuads.data(), m_paramSaved.reservedQuads.size());
+    FillRandom(m_paramSaved.reservedBytes.data(), m_paramSaved.reservedBytes.size());
+    FillRandom(m_raw.reserved.data(), m_raw.reserved.size());
+    std::array<uint8_t, 255> defdirectoryTail{};
+    FillRandom(defdirectoryTail.data(), defdirectoryTail.size());
+    m_paramSaved.defdirectory.clear();
+
+    uint32_t tweak = 0;
+    for (int i = 0; i < 4; ++i) tweak = tweak * 256 + app.random().NextByte();
+
+    if (m_encrypted == 1 && theParam.isesspwd == 1) {
+        if (app.sessionPassword.empty()) {
+            app.sessionPassword = PasswordText(m_password);
+        } else {
+            FillRandom(m_password.data(), m_password.size());
+            const size_t n = std::min(app.sessionPassword.size(), kPasswordBlockBytes - 1);
+            std::memcpy(m_password.data(), app.sessionPassword.data(), n);
+            m_password[n] = 0;
+        }
+        m_passwordKnown = true;
+    }
+
+    // A plain file carries random bytes in its password block: the password of an earlier
+    // enciphered save must not appear in clear text.
+    PasswordBlock blockToWrite = m_password;
+    if (m_encrypted != 1) FillRandom(blockToWrite.data(), blockToWrite.size());
+    const std::string bytes =
+        EncodeDocumentFile(blockToWrite, m_paramSaved, m_raw, m_encrypted == 1, tweak, &defdirectoryTail);
+    const WriteResult written = WriteFileAtomically(path, bytes, mode);
+    if (!written.ok) {
+        theParam.imeassav = keptImeassav;
+        m_param = keptParam;
+        m_paramSaved = keptSaved;
+        m_encrypted = keptEncrypted;
+        app.sessionPassword = keptSession;
+        m_password = keptPassword;
+        if (written.existed) {
+            app.prompt.ShowMessage(kMsgFileExists, "Blinkvale", MessageIcon::Exclamation);
+            return SaveResult::Cancelled;
+        }
+        ShowError(std::string(kMsgSaveFailed) + "\n" + path + ": " + written.error, "Blinkvale");
+        return SaveResult::Failed;
+    }
+
+    if (m_noMeasurement == 1) app.LowerEmptyDocCount();
+    m_acceptsMeasurement = 0;
+    m_noMeasurement = 0;
+    m_fileName = path;
+    m_pathName = path;
+    m_modified = false;
+
+    if (!app.SaveSettings()) {
+        if (m_newFile == 1) {
+            --theParam.imeassav;
+            --m_param.imeassav;
+            --m_paramSaved.imeassav;
+        }
+        ShowError("Could not save: " + app.settingsPath, "Attention");
+        return SaveResult::Saved;
+    }
+    m_param = m_paramSaved;
+    RefreshRunCopies(false);
+    m_evaluated = 1;
+    for (CBlinkvaleDoc* doc : app.documents) {
+        if (doc->m_param.iencrypt != theParam.iencrypt) doc->SetModified(true);
+    }
+    return SaveResult::Saved;
+}
+
+bool CBlinkvaleDoc::OnOpenDocument(const std::string& path) {
+    Prompt& prompt = app.prompt;
+    const CParam& theParam = app.theParam;
+    const bool sessionOn = theParam.isesspwd == 1;
+    PasswordSource passwords = [&](int attempt) -> std::optional<std::string> {
+        if (attempt == 0 && sessionOn && !app.sessionPassword.empty()) return app.sessionPassword;
+        for (;;) {
+            const std::optional<std::string> entry = prompt.AskPassword(attempt > 0);
+            if (!entry || entry->empty()) return std::nullopt;
+            if (IsCp1252Representable(*entry)) return Utf8ToCp1252(TruncateCp1252(*entry, 255));
+            // Such a password cannot have enciphered a file: say why, then ask again.
+            prompt.ShowMessage(kMsgPasswordCharset, "Attention", MessageIcon::Exclamation);
+            attempt = 1;
+        }
+    };
+    ReadOutcome outcome = ReadDocumentFile(path, m_param, passwords);
+    for (const Status& warning : outcome.warnings) prompt.ShowMessage(warning.message, warning.title, MessageIcon::Warning);
+    if (!outcome.status) {
+        ShowError(outcome.status.message, "Attention");
+        return false;
+    }
+
+    m_fileName = path;
+    m_pathName = path;
+    m_encrypted = outcome.content.header.encryption;
+    m_password = outcome.content.password;
+    m_param = outcome.content.param;
+    m_raw = std::move(outcome.content.raw);
+    if (outcome.acceptedPassword) {
+        m_passwordKnown = true;
+        if (sessionOn && app.sessionPassword.empty()) app.sessionPassword = *outcome.acceptedPassword;
+    }
+
+    if (m_noMeasurement == 1) app.LowerEmptyDocCount();
+    m_acceptsMeasurement = 0;
+    m_noMeasurement = 0;
+    RefreshRunCopies(true);
+    m_paramSaved = m_param;
+    m_evaluated = 1;
+    // Opening an enciphered document switches encryption on for later saves. Any value but 0
+    // counts as on, so that an odd stored value can never leave the option half on.
+    if ((m_param.iencrypt != 0 || m_encrypted == 1) && app.theParam.iencrypt < 1) app.theParam.iencrypt = 1;
+    m_modified = false;
+    return true;
+}
+
+}  // namespace bv

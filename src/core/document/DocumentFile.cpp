@@ -1,0 +1,136 @@
+#include "document/DocumentFile.h"
+
+#include <cstring>
+#include <span>
+
+#include "document/ByteArchive.h"
+#include "document/Cipher.h"
+#include "document/ParamBlock.h"
+#include "util/AtomicFile.h"
+
+namespace bv {
+namespace {
+
+std::span<uint8_t> AsBytes(std::string& s) { return {reinterpret_cast<uint8_t*>(s.data()), s.size()}; }
+
+PasswordBlock BlockWithPassword(std::string_view password) {
+    PasswordBlock block{};
+    std::memcpy(block.data(), password.data(), std::min(password.size(), block.size() - 1));
+    return block;
+}
+
+// True when the first block of the payload deciphers to the candidate password.
+bool PasswordOpens(std::string_view payload, std::string_view candidate, uint32_t tweak) {
+    if (payload.size() < kCipherBlock) return false;
+    std::string first(payload.substr(0, kCipherBlock));
+    FileCipher cipher;
+    cipher.DecipherPayload(BlockWithPassword(candidate), AsBytes(first), tweak);
+    // Compared as NUL-terminated texts of at most 255 characters.
+    const size_t nul = first.find('\0');
+    const std::string_view text = std::string_view(first).substr(0, std::min<size_t>(nul, 255));
+    const std::string_view given = candidate.substr(0, std::min<size_t>(candidate.find('\0'), 255));
+    return text == given;
+}
+
+}  // namespace
+
+uint32_t PayloadChecksum(std::string_view payload) {
+    uint32_t sum = 0;
+    for (char c : payload) sum += static_cast<uint8_t>(c);
+    return sum;
+}
+
+std::string PasswordText(const PasswordBlock& block) {
+    size_t n = 0;
+    while (n < block.size() && block[n] != 0) ++n;
+    return std::string(reinterpret_cast<const char*>(block.data()), n);
+}
+
+std::string EncodeDocumentFile(const PasswordBlock& password, const CParam& paramSaved, const CRawdata& raw,
+                               bool encrypted, uint32_t tweak, const std::array<uint8_t, 255>* defdirectoryTail) {
+    ByteWriter payload;
+    payload.Bytes(password.data(), password.size());
+    WriteParamBlock(payload, paramSaved, defdirectoryTail);
+    raw.Store(payload);
+    std::string& bytes = payload.Data();
+    bytes.resize((bytes.size() + kCipherBlock - 1) / kCipherBlock * kCipherBlock, '\0');
+    if (encrypted) {
+        FileCipher cipher;
+        cipher.EncipherPayload(password, AsBytes(bytes), tweak);
+    }
+    ByteWriter header;
+    header.I64(static_cast<int64_t>(bytes.size()));
+    header.I32(kDocumentVersion);
+    header.I32(encrypted ? 1 : 0);
+    header.U32(PayloadChecksum(bytes));
+    header.U32(tweak);
+    return header.Data() + bytes;
+}
+
+ReadOutcome DecodeDocumentFile(std::string_view file, const CParam& param, const PasswordSource& passwords) {
+    ReadOutcome out;
+    try {
+        ByteReader headerReader(file);
+        FileHeader& h = out.content.header;
+        h.payloadLength = headerReader.I64();
+        h.version = headerReader.I32();
+        h.encryption = headerReader.I32();
+        h.checksum = headerReader.U32();
+        h.tweak = headerReader.U32();
+
+        if (h.version > kDocumentVersion || h.version < 101 || h.version > 1000 || h.encryption < 0 ||
+            h.encryption > 100) {
+            out.status = Status::Fail(kMsgNewerVersion);
+            return out;
+        }
+        if (h.payloadLength < 0 || static_cast<uint64_t>(h.payloadLength) + kHeaderBytes != file.size()) {
+            out.status = Status::Fail(kMsgFileSize);
+            return out;
+        }
+        std::string payload(file.substr(kHeaderBytes));
+        if (PayloadChecksum(payload) != h.checksum) {
+            out.status = Status::Fail(kMsgChecksum);
+            return out;
+        }
+        if (h.encryption == 1) {
+            for (int attempt = 0;; ++attempt) {
+                const std::optional<std::string> candidate = passwords ? passwords(attempt) : std::nullopt;
+                if (!candidate) {
+                    out.aborted = true;
+                    out.status = Status::Fail("");
+                    return out;
+                }
+                if (PasswordOpens(payload, *candidate, h.tweak)) {
+                    out.acceptedPassword = candidate->substr(0, std::min<size_t>(candidate->find('\0'), 255));
+                    FileCipher cipher;
+                    cipher.DecipherPayload(BlockWithPassword(*out.acceptedPassword), AsBytes(payload), h.tweak);
+                    break;
+                }
+            }
+        }
+        ByteReader in(payload);
+        in.Bytes(out.content.password.data(), out.content.password.size());
+        out.content.param = param;
+        ReadParamBlock(in, out.content.param, h.version, out.warnings);
+        out.content.raw.Load(in, h.version, out.content.param.idynmode != 0);
+    } catch (const FormatError& e) {
+        out.status = Status::Fail(e.what());
+        out.content = DocumentContent{};
+        return out;
+    }
+    return out;
+}
+
+ReadOutcome ReadDocumentFile(const std::string& path, const CParam& param, const PasswordSource& passwords) {
+    std::string bytes;
+    std::string error;
+    if (!ReadWholeFile(path, bytes, error, kMaxDocumentFileBytes)) {
+        ReadOutcome out;
+        out.status = Status::Fail(error == "File too large" ? std::string(kMsgFileSize)
+                                                            : "Cannot open " + path + ":\n" + error);
+        return out;
+    }
+    return DecodeDocumentFile(bytes, param, passwords);
+}
+
+}  // namespace bv

@@ -1,0 +1,92 @@
+#include "params/ParamAssign.h"
+
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "params/ParamKeys.h"
+#include "util/TextCodec.h"
+
+namespace bv {
+namespace {
+
+bool ParseWhole(std::string_view text, int64_t& out) {
+    int base = 10;
+    bool negative = false;
+    if (!text.empty() && text[0] == '-') {
+        negative = true;
+        text.remove_prefix(1);
+    }
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) return false;
+    uint64_t v = 0;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), v, base);
+    if (ec != std::errc() || ptr != text.data() + text.size() || v > (1ull << 62)) return false;
+    out = negative ? -static_cast<int64_t>(v) : static_cast<int64_t>(v);
+    return true;
+}
+
+bool ParseReal(std::string_view text, double& out) {
+    if (text.empty()) return false;
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return ec == std::errc() && ptr == text.data() + text.size() && std::isfinite(out);
+}
+
+}  // namespace
+
+Status AssignParamValue(CParam& param, std::string_view assignment) {
+    const auto eq = assignment.find('=');
+    if (eq == std::string_view::npos) {
+        return Status::Fail("Expected KEY=VALUE, got \"" + std::string(assignment) + "\".", "Error");
+    }
+    const std::string_view name = assignment.substr(0, eq);
+    const std::string_view value = assignment.substr(eq + 1);
+    const ParamKey* key = FindSettingsKey(name);
+    if (key == nullptr) return Status::Fail("Unknown setting \"" + std::string(name) + "\".", "Error");
+    auto bad = [&](const char* what) {
+        return Status::Fail("Invalid value \"" + std::string(value) + "\" for " + std::string(name) + ": " + what +
+                                " expected.",
+                            "Error");
+    };
+    int64_t i = 0;
+    double d = 0;
+    switch (key->type) {
+        case KeyType::Int:
+        case KeyType::Lng:
+            if (!ParseWhole(value, i) || i < INT32_MIN || i > INT32_MAX) return bad("a 32-bit integer");
+            param.*std::get<int32_t CParam::*>(key->field) = static_cast<int32_t>(i);
+            break;
+        case KeyType::Ulg:
+            if (!ParseWhole(value, i) || i < INT32_MIN || i > UINT32_MAX) return bad("a 32-bit colour value");
+            param.*std::get<uint32_t CParam::*>(key->field) = static_cast<uint32_t>(i);
+            break;
+        case KeyType::Llg:
+            if (!ParseWhole(value, i)) return bad("an integer");
+            param.*std::get<int64_t CParam::*>(key->field) = i;
+            break;
+        case KeyType::Flt:
+            if (!ParseReal(value, d) || std::fabs(d) > 3.4e38) return bad("a number");
+            param.*std::get<float CParam::*>(key->field) = static_cast<float>(d);
+            break;
+        case KeyType::Dbl:
+            if (!ParseReal(value, d)) return bad("a number");
+            param.*std::get<double CParam::*>(key->field) = d;
+            break;
+        case KeyType::Bol:
+            if (value != "0" && value != "1") return bad("0 or 1");
+            param.*std::get<uint8_t CParam::*>(key->field) = value == "1" ? 1 : 0;
+            break;
+        case KeyType::Chr: {
+            const size_t cap = static_cast<size_t>(key->capacity - 1);
+            if (Utf8Length(value) > cap) return bad(("a text of at most " + std::to_string(cap) + " characters").c_str());
+            param.*std::get<std::string CParam::*>(key->field) = std::string(value);
+            break;
+        }
+    }
+    return Status::Ok();
+}
+
+}  // namespace bv

@@ -1,0 +1,28 @@
+#pragma once
+// How the core asks the user something or tells them something: message boxes, the password
+// dialog and the save-file dialog. The desktop program shows real dialogs; the command-line
+// tool and the tests answer from scripts.
+
+#include <optional>
+#include <string>
+
+namespace bv {
+
+enum class MessageIcon { Information, Exclamation, Warning, Error };
+
+class Prompt {
+public:
+    virtual ~Prompt() = default;
+
+    // A message box with an OK button.
+    virtual void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) = 0;
+
+    // The "Password" dialog. `showWarning` makes " WRONG PASSWORD ! ! ! " visible. Returns the
+    // entry in UTF-8, or nothing for "Abort"; an empty entry counts as "Abort".
+    virtual std::optional<std::string> AskPassword(bool showWarning) = 0;
+
+    // The save-file dialog with a proposed file name; nothing when cancelled.
+    virtual std::optional<std::string> AskSavePath(const std::string& proposedName) = 0;
+};
+
+}  // namespace bv

@@ -1,0 +1,9 @@
+#include "util/MsvcRandom.h"
+
+#include <random>
+
+namespace bv {
+
+FileRandom::FileRandom() : gen_(std::random_device{}()) {}
+
+}  // namespace bv
