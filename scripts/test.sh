@@ -28,6 +28,8 @@ echo "== build (fuzz targets, clang)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DBLINKVALE_FUZZ=ON >/dev/null
 cmake --build build-fuzz -j "$jobs"
+mkdir -p build-fuzz/corpus/fuzz_document
+build-fuzz/tests/fuzz/make_fuzz_seeds build-fuzz/corpus/fuzz_document
 echo "== fuzzing, ${fuzz_seconds} s per target"
 for target in build-fuzz/tests/fuzz/fuzz_*; do
   [ -x "$target" ] || continue

@@ -1,0 +1,50 @@
+// Writes the seed inputs of fuzz_document into a folder: small valid payloads (plain and
+// enciphered, with and without records) in the form the target takes them.
+
+#include <cstdio>
+#include <string>
+
+#include "document/DocumentFile.h"
+
+namespace {
+
+void Write(const std::string& path, const std::string& bytes) {
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) return 2;
+    const std::string dir = argv[1];
+    bv::PasswordBlock pw{};
+    const std::string fuzz = "fuzz";
+    std::copy(fuzz.begin(), fuzz.end(), pw.begin());
+    for (int n : {0, 2}) {
+        bv::CParam p;
+        p.comment = n ? "seed" : "";
+        bv::CRawdata r;
+        r.nslots = n;
+        r.nrespslots = 2 * n;
+        for (int i = 0; i < n; ++i) {
+            r.gridslot.push_back(i);
+            r.gridrep.push_back(0);
+            r.promptslot.push_back(-1);
+            r.promptrep.push_back(0);
+            r.flashes.push_back(bv::FlashRecord{});
+        }
+        r.responses.assign(static_cast<size_t>(2 * n), bv::ResponseRecord{});
+        for (int encrypted : {0, 1}) {
+            const std::string file = bv::EncodeDocumentFile(pw, p, r, encrypted == 1, 0x5EED, nullptr);
+            // As a whole file, and as "version byte, encryption byte, payload".
+            Write(dir + "/file_n" + std::to_string(n) + "_e" + std::to_string(encrypted), file);
+            const std::string prefix{static_cast<char>(2), static_cast<char>(encrypted)};
+            Write(dir + "/payload_n" + std::to_string(n) + "_e" + std::to_string(encrypted),
+                  prefix + file.substr(bv::kHeaderBytes));
+        }
+    }
+    return 0;
+}

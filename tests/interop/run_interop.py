@@ -1,0 +1,353 @@
+"""Cross-check `blinkvale-cli` against the independent Python `.vft` reader and
+writer in vftlib.py.
+
+Usage: python3 tests/interop/run_interop.py CLI_PATH [--quick] [--keep DIR]
+
+  --quick     leave out the 17 MB file whose byte sum passes 2^32
+  --keep DIR  write the test files into DIR (kept) instead of a temp folder
+
+Exit status 0 when every case passes. The last line reads "N passed, M failed".
+"""
+
+import argparse
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+
+import fixtures as F  # noqa: E402
+import selftest  # noqa: E402
+import vftlib as V  # noqa: E402
+
+# Results the document recomputes when it loads a dynamic-mode file; a
+# converted file may legitimately differ from its source in these.
+EVAL_FIELDS = {"nhits", "noutside", "dwindow", "dtgate", "windisc", "imaxdly",
+               "dpromptrt", "dcentredly", "drtref", "fnormused", "ffixhor", "ffixver"}
+EVAL_FLASH_FIELDS = {"ihit", "drt"}
+
+
+class Runner:
+    def __init__(self, cli, workdir):
+        self.cli = cli
+        self.workdir = workdir
+        self.passed = 0
+        self.failed = 0
+        self.config_dir = os.path.join(workdir, "config")
+        os.makedirs(self.config_dir, exist_ok=True)
+
+    # -- bookkeeping -------------------------------------------------------
+
+    def record(self, group, name, problems):
+        label = "%s/%s" % (group, name)
+        if problems:
+            self.failed += 1
+            print("FAIL %s" % label)
+            for p in problems[:40]:
+                print("     " + p.replace("\n", "\\n"))
+            if len(problems) > 40:
+                print("     ... %d problems in all" % len(problems))
+        else:
+            self.passed += 1
+            print("ok   %s" % label)
+        sys.stdout.flush()
+
+    def path(self, name):
+        return os.path.join(self.workdir, name)
+
+    def put(self, name, data):
+        p = self.path(name)
+        if os.path.exists(p):
+            os.remove(p)
+        with open(p, "wb") as f:
+            f.write(data)
+        return p
+
+    def run(self, args, env_password=None):
+        env = {k: v for k, v in os.environ.items() if k != "BLINKVALE_PASSWORD"}
+        env["BLINKVALE_CONFIG_DIR"] = self.config_dir
+        if env_password is not None:
+            env["BLINKVALE_PASSWORD"] = env_password
+        argv = [self.cli] + [a.encode("utf-8") if isinstance(a, str) else a for a in args]
+        # The limit only guards against a hang; nothing here is timed.
+        proc = subprocess.run(argv, env=env, capture_output=True, timeout=600)
+        return proc.returncode, proc.stdout, proc.stderr.decode("utf-8", "replace")
+
+    @staticmethod
+    def pw_args(password):
+        return [] if password is None else ["--password", password]
+
+    # -- info ----------------------------------------------------------------
+
+    def info_json(self, path, password=None, env_password=None, problems=None):
+        args = ["info", path, "--json"] + self.pw_args(password)
+        rc, out, err = self.run(args, env_password)
+        if rc != 0:
+            problems.append("info exited with %d; stderr: %s" % (rc, err.strip()[:400]))
+            return None, err
+        try:
+            return json.loads(out.decode("utf-8")), err
+        except (UnicodeDecodeError, ValueError) as e:
+            problems.append("info output is not UTF-8 JSON (%s): %r" % (e, out[:300]))
+            return None, err
+
+    def check_info(self, case):
+        problems = []
+        data = F.write_case(case)
+        path = self.put(case["name"] + ".vft", data)
+        ref = V.read_vft(data, case["password"])
+        if case.get("use_env"):
+            got, err = self.info_json(path, env_password=case["password"], problems=problems)
+        else:
+            got, err = self.info_json(path, case["password"], problems=problems)
+        if got is not None:
+            problems += F.compare_file(ref, got)
+            for part, keys in (("param", V.PARAM_JSON_KEYS), ("raw", V.RAW_JSON_KEYS)):
+                extra = set(got.get(part) or {}) - set(keys)
+                if extra:
+                    print("     note %s: extra %s keys %s" % (case["name"], part, sorted(extra)))
+        for w in ref["warnings"]:
+            if w not in err:
+                problems.append("warning missing from stderr: %r (stderr %r)" % (w, err[:300]))
+        if not ref["warnings"] and "Max Colors differ" in err:
+            problems.append("unexpected colour warning: %r" % err[:300])
+        self.record("info", case["name"], problems)
+
+    # -- convert -------------------------------------------------------------
+
+    def check_convert(self, name, case, extra_args, want_enc, out_password,
+                      env_password=None):
+        problems = []
+        data = F.write_case(case)
+        src = self.put("conv-%s-in.vft" % name, data)
+        dst = self.path("conv-%s-out.vft" % name)
+        if os.path.exists(dst):
+            os.remove(dst)
+        rc, _, err = self.run(["convert", src, dst] + extra_args, env_password)
+        if rc != 0:
+            problems.append("convert exited with %d; stderr: %s" % (rc, err.strip()[:400]))
+            self.record("convert", name, problems)
+            return None
+        with open(dst, "rb") as f:
+            out = f.read()
+        problems += self.compare_converted(data, case["password"], out, want_enc, out_password)
+        self.record("convert", name, problems)
+        return out
+
+    def compare_converted(self, src, src_password, out, want_enc, out_password):
+        problems = []
+        ref_in = V.read_vft(src, src_password)
+        try:
+            ref_out = V.read_vft(out, out_password if want_enc else None)
+        except V.VftError as e:
+            return ["converted file does not read: %r" % e.message]
+        h = ref_out["header"]
+        if h["version"] != 103:
+            problems.append("header version %d, expected 103" % h["version"])
+        if h["encryption"] != want_enc:
+            problems.append("header encryption %d, expected %d" % (h["encryption"], want_enc))
+        if h["payload_length"] % 256:
+            problems.append("payload length %d is not whole 256-byte blocks" % h["payload_length"])
+        if h["payload_length"] - ref_out["end_of_data"] >= 256:
+            problems.append("payload padded by %d bytes (more than a block)"
+                            % (h["payload_length"] - ref_out["end_of_data"]))
+        if ref_out["warnings"]:
+            problems.append("converted file warns: %r" % ref_out["warnings"])
+        plain = out[24:]
+        if want_enc:
+            plain = V.decipher(plain, V.ansi_encode(out_password), h["tweak"])
+        pb = 256
+        words = struct.unpack_from("<ii", plain, pb + 216)
+        counts = [struct.unpack_from("<i", plain, pb + o)[0] for o in (484, 528, 552, 568, 612)]
+        if words != (50, 10):
+            problems.append("colour/pen maxima written as %r" % (words,))
+        if counts != [5, 5, 3, 5, 256]:
+            problems.append("reserved counts written as %r" % counts)
+        if plain[pb + 1484] != 0:
+            problems.append("first byte of defdirectory is %d, not 0" % plain[pb + 1484])
+
+        pin, pout = ref_in["param"], ref_out["param"]
+        kinds = {k: v for k, v in F.PARAM_JSON_KINDS.items()
+                 if k not in ("iencrypt", "defdirectory")}
+        F.compare(pin, pout, kinds, "param", problems)
+        if pout["iencrypt"] != want_enc:
+            problems.append("param.iencrypt %d, expected %d (the file's encryption)"
+                            % (pout["iencrypt"], want_enc))
+        if pout["defdirectory"] != "":
+            problems.append("param.defdirectory %r, expected empty" % pout["defdirectory"])
+
+        rin, rout = ref_in["raw"], ref_out["raw"]
+        dynamic = pin["idynmode"] == 1
+        rkinds = {k: v for k, v in V.RAW_KINDS.items()
+                  if not (dynamic and k in EVAL_FIELDS) and k != "flashes"}
+        F.compare(rin, rout, rkinds, "raw", problems)
+        fkinds = {k: v for k, v in V.FLASH_KINDS.items()
+                  if not (dynamic and k in EVAL_FLASH_FIELDS)}
+        if len(rout["flashes"]) != len(rin["flashes"]):
+            problems.append("raw.flashes: %d records, expected %d"
+                            % (len(rout["flashes"]), len(rin["flashes"])))
+        else:
+            for i, (a, b) in enumerate(zip(rin["flashes"], rout["flashes"])):
+                F.compare(a, b, fkinds, "raw.flashes[%d]" % i, problems)
+        return problems
+
+    def check_convert_refusals(self):
+        case = F.cases(False)[0]
+        src = self.put("exists-in.vft", F.write_case(case))
+        dst = self.put("exists-out.vft", b"precious reference data")
+        rc, _, err = self.run(["convert", src, dst])
+        problems = []
+        if rc <= 0:
+            problems.append("exit status %d, expected a refusal" % rc)
+        if not err.lstrip().startswith("File already exists!") and "File already exists!" not in err:
+            problems.append("stderr lacks 'File already exists!': %r" % err[:300])
+        with open(dst, "rb") as f:
+            if f.read() != b"precious reference data":
+                problems.append("existing output file was changed")
+        self.record("convert", "never-replaces-existing", problems)
+
+        # every save draws a new tweak and new random fills
+        problems = []
+        outs = []
+        for k in (1, 2):
+            dst = self.path("twice-%d.vft" % k)
+            if os.path.exists(dst):
+                os.remove(dst)
+            rc, _, err = self.run(["convert", src, dst])
+            if rc != 0:
+                problems.append("convert %d exited with %d: %s" % (k, rc, err.strip()[:300]))
+            else:
+                with open(dst, "rb") as f:
+                    outs.append(f.read())
+        if len(outs) == 2:
+            if outs[0][20:24] == outs[1][20:24]:
+                problems.append("two saves drew the same cipher tweak")
+            if outs[0] == outs[1]:
+                problems.append("two saves produced identical files")
+        self.record("convert", "two-saves-differ", problems)
+
+    # -- refusals ------------------------------------------------------------
+
+    def check_refusal(self, name, data, password, message, command="info"):
+        path = self.put("bad-%s.vft" % name, data)
+        if command == "info":
+            args = ["info", path, "--json"] + self.pw_args(password)
+        else:
+            dst = self.path("bad-%s-out.vft" % name)
+            if os.path.exists(dst):
+                os.remove(dst)
+            args = ["convert", path, dst] + self.pw_args(password)
+        rc, out, err = self.run(args)
+        problems = []
+        if rc == 0:
+            problems.append("accepted (exit 0); stdout starts %r" % out[:120])
+        elif rc < 0:
+            problems.append("killed by signal %d" % -rc)
+        elif rc >= 128:
+            problems.append("exit status %d looks like a crash" % rc)
+        if message is not None and message not in err:
+            problems.append("stderr lacks %r; got %r" % (message, err[:300]))
+        if message is None and not err.strip():
+            problems.append("refused without any message")
+        if command == "convert" and os.path.exists(dst):
+            problems.append("a refused convert left an output file")
+        self.record("refuse-" + command, name, problems)
+
+
+def run_selftest(runner):
+    """The Python side's own checks, each counted as a case."""
+    suite = unittest.defaultTestLoader.loadTestsFromModule(selftest)
+    ids = []
+
+    def walk(s):
+        for t in s:
+            if isinstance(t, unittest.TestSuite):
+                walk(t)
+            else:
+                ids.append(t.id())
+    walk(suite)     # before running: a run releases its tests
+    result = unittest.TestResult()
+    suite.run(result)
+    bad = {}
+    for test, tb in result.failures + result.errors:
+        test = getattr(test, "test_case", test)      # a failed subTest
+        bad.setdefault(test.id(), []).append(tb.strip().splitlines()[-1])
+    for tid in ids:
+        runner.record("selftest", tid.split(".", 1)[1], bad.get(tid, []))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("cli")
+    ap.add_argument("--quick", action="store_true")
+    ap.add_argument("--keep")
+    args = ap.parse_args()
+
+    if args.keep:
+        os.makedirs(args.keep, exist_ok=True)
+        work = args.keep
+        tmp = None
+    else:
+        tmp = tempfile.TemporaryDirectory(prefix="vft-interop-")
+        work = tmp.name
+    r = Runner(os.path.abspath(args.cli), work)
+
+    run_selftest(r)
+    if not (os.path.isfile(r.cli) and os.access(r.cli, os.X_OK)):
+        r.record("cli", "present", ["no executable at %s" % r.cli])
+        print("%d passed, %d failed" % (r.passed, r.failed))
+        return 1
+
+    all_cases = F.cases(with_big=not args.quick)
+    for case in all_cases:
+        r.check_info(case)
+
+    by_name = {c["name"]: c for c in all_cases}
+    conv = [
+        # name, source case, extra arguments, expected encryption, output password
+        ("plain-keeps-plain", "v103-plain-full", [], 0, None),
+        ("enc-keeps-password", "v103-enc-euro-dyn", ["--password", "pé€ss"], 1, "pé€ss"),
+        ("v102-enc-to-plain", "v102-enc-umlaut-pw",
+         ["--password", "Kürbis-Überraschung-9", "--plain"], 0, None),
+        ("v101-plain-to-enc", "v101-plain",
+         ["--encrypt", "--new-password", "Neues-Paßwort-€-2"], 1, "Neues-Paßwort-€-2"),
+        ("v101-enc-keeps", "v101-enc-1char-pw", ["--password", "a"], 1, "a"),
+        ("enc-new-password", "v103-enc-longpw-empty",
+         ["--password", "Sehr-geheimes-Passwort-2024", "--encrypt", "--new-password", "ÄÖÜäöüß€"],
+         1, "ÄÖÜäöüß€"),
+        ("flag2-rules", "v103-rules-flag2", [], 0, None),
+        ("v102-maxcolors40", "v102-plain-maxcolors40", [], 0, None),
+        ("narrow-comment", "v103-narrow-comment", [], 0, None),
+        ("unterminated-texts", "v103-unterminated-texts", [], 0, None),
+    ]
+    for name, src, extra, enc, pw in conv:
+        r.check_convert(name, by_name[src], extra, enc, pw)
+    r.check_convert("env-password", by_name["v102-enc-umlaut-pw"], [], 1,
+                    "Kürbis-Überraschung-9", env_password="Kürbis-Überraschung-9")
+    r.check_convert_refusals()
+
+    for name, data, pw, msg in F.hostile_files():
+        r.check_refusal(name, data, pw, msg)
+    enc_case = by_name["v103-enc-euro-dyn"]
+    enc_data = F.write_case(enc_case)
+    r.check_refusal("wrong-password", enc_data, "pé€sS", "WRONG PASSWORD")
+    r.check_refusal("wrong-password-prefix", enc_data, "pé€", "WRONG PASSWORD")
+    r.check_refusal("no-password", enc_data, None, None)
+    r.check_refusal("wrong-password", enc_data, "pe€ss", "WRONG PASSWORD", command="convert")
+    for name, data, pw, msg in F.hostile_files():
+        if name in ("nslots-2^31-1", "checksum-flipped-byte", "cut-raw-at-block", "version-104"):
+            r.check_refusal(name, data, pw, msg, command="convert")
+
+    print("%d passed, %d failed" % (r.passed, r.failed))
+    if tmp:
+        tmp.cleanup()
+    return 0 if r.failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
