@@ -69,7 +69,7 @@ void AddInfoCommand(CLI::App& app, int& status) {
             return;
         }
         if (options->json) {
-            nlohmann::json j = {{"header", HeaderJson(outcome.content.header)},
+            Json j = {{"header", HeaderJson(outcome.content.header)},
                                 {"param", ParamJson(outcome.content.param)},
                                 {"raw", RawJson(outcome.content.raw)}};
             std::cout << j.dump(2) << '\n';

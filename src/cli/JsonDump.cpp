@@ -13,30 +13,30 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-nlohmann::json Float64(double v) { return v; }
+Json Float64(double v) { return v; }
 
 }  // namespace
 
-nlohmann::json Float32(float v) {
+Json Float32(float v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
     return std::strtod(text, nullptr);
 }
 
-nlohmann::json ParamValueJson(const CParam& p, const ParamKey& key) {
+Json ParamValueJson(const CParam& p, const ParamKey& key) {
     return std::visit(Overloaded{
-                          [&](int32_t CParam::*f) { return nlohmann::json(p.*f); },
-                          [&](uint32_t CParam::*f) { return nlohmann::json(p.*f); },
-                          [&](int64_t CParam::*f) { return nlohmann::json(p.*f); },
+                          [&](int32_t CParam::*f) { return Json(p.*f); },
+                          [&](uint32_t CParam::*f) { return Json(p.*f); },
+                          [&](int64_t CParam::*f) { return Json(p.*f); },
                           [&](float CParam::*f) { return Float32(p.*f); },
                           [&](double CParam::*f) { return Float64(p.*f); },
-                          [&](uint8_t CParam::*f) { return nlohmann::json(static_cast<int>(p.*f)); },
-                          [&](std::string CParam::*f) { return nlohmann::json(p.*f); },
+                          [&](uint8_t CParam::*f) { return Json(static_cast<int>(p.*f)); },
+                          [&](std::string CParam::*f) { return Json(p.*f); },
                       },
                       key.field);
 }
 
-nlohmann::json HeaderJson(const FileHeader& h) {
+Json HeaderJson(const FileHeader& h) {
     return {{"payload_length", h.payloadLength},
             {"version", h.version},
             {"encryption", h.encryption},
@@ -44,8 +44,8 @@ nlohmann::json HeaderJson(const FileHeader& h) {
             {"tweak", h.tweak}};
 }
 
-nlohmann::json ParamJson(const CParam& p) {
-    nlohmann::json j = nlohmann::json::object();
+Json ParamJson(const CParam& p) {
+    Json j = Json::object();
     for (const ParamGroup& group : SettingsGroups()) {
         for (const ParamKey& key : group.keys) j[std::string(key.key)] = ParamValueJson(p, key);
     }
@@ -53,8 +53,8 @@ nlohmann::json ParamJson(const CParam& p) {
     return j;
 }
 
-nlohmann::json RawJson(const CRawdata& r) {
-    nlohmann::json j = nlohmann::json::object();
+Json RawJson(const CRawdata& r) {
+    Json j = Json::object();
     j["qpcstart"] = r.qpcstart;
     j["qpcfreq"] = r.qpcfreq;
     j["dqpcstart"] = Float64(r.dqpcstart);
@@ -75,7 +75,7 @@ nlohmann::json RawJson(const CRawdata& r) {
     j["nrtsum"] = r.nrtsum;
     j["promptslot"] = r.promptslot;
     j["promptrep"] = r.promptrep;
-    nlohmann::json flashes = nlohmann::json::array();
+    Json flashes = Json::array();
     for (const FlashRecord& f : r.flashes) {
         flashes.push_back({{"dtflash", Float64(f.dtflash)},
                            {"ix", f.ix},
@@ -89,7 +89,7 @@ nlohmann::json RawJson(const CRawdata& r) {
                            {"fdurms", Float32(f.fdurms)}});
     }
     j["flashes"] = std::move(flashes);
-    nlohmann::json responses = nlohmann::json::array();
+    Json responses = Json::array();
     for (const ResponseRecord& resp : r.responses) {
         responses.push_back({{"dtresp", Float64(resp.dtresp)}, {"drtresp", Float64(resp.drtresp)}, {"islot", resp.islot}});
     }

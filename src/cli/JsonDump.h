@@ -11,11 +11,14 @@
 
 namespace bv::cli {
 
-nlohmann::json Float32(float v);
-nlohmann::json ParamValueJson(const CParam& param, const ParamKey& key);
-nlohmann::json HeaderJson(const FileHeader& header);
+// Objects keep the order of the file and the key table.
+using Json = nlohmann::ordered_json;
+
+Json Float32(float v);
+Json ParamValueJson(const CParam& param, const ParamKey& key);
+Json HeaderJson(const FileHeader& header);
 // Every settings key and the unkeyed fields a document carries.
-nlohmann::json ParamJson(const CParam& param);
-nlohmann::json RawJson(const CRawdata& raw);
+Json ParamJson(const CParam& param);
+Json RawJson(const CRawdata& raw);
 
 }  // namespace bv::cli

@@ -22,7 +22,7 @@ int Show(const SettingsOptions& o) {
     SettingsFile file;
     file.Load(param, path, PosixSystemInfo{});
     if (o.json) {
-        nlohmann::json j = nlohmann::json::object();
+        Json j = Json::object();
         for (const ParamGroup& group : SettingsGroups()) {
             for (const ParamKey& key : group.keys) j[std::string(key.key)] = ParamValueJson(param, key);
         }
@@ -33,7 +33,7 @@ int Show(const SettingsOptions& o) {
     for (const ParamGroup& group : SettingsGroups()) {
         std::cout << group.comment << '\n';
         for (const ParamKey& key : group.keys) {
-            const nlohmann::json v = ParamValueJson(param, key);
+            const Json v = ParamValueJson(param, key);
             std::cout << key.key << ' ' << (v.is_string() ? v.get<std::string>() : v.dump()) << '\n';
         }
     }

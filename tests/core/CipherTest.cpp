@@ -111,7 +111,7 @@ TEST_P(CipherRoundTrip, DecipherUndoesEncipher) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CipherRoundTrip,
+    CipherCases, CipherRoundTrip,
     ::testing::Values(RoundTripCase{"", 256, 0}, RoundTripCase{"ab", 1024, 0xFFFFFFFFu},
                       RoundTripCase{"pass\xE9word with more than eight", 2048, 0x80000000u},
                       RoundTripCase{std::string(255, '\xFF'), 512, 12345u}));
