@@ -319,6 +319,7 @@ TEST_F(DocumentModel, SaveAsNeverReplacesAnExistingFile) {
     const std::string reference = "reference data of an earlier measurement";
     WriteBytes(Path("Blinkvale5.vft"), reference);
     auto doc = MeasuredDocument();
+    const CParam saved = doc->m_paramSaved;
 
     for (const std::string chosen : {"Blinkvale5.vft", "Blinkvale5"}) {
         SCOPED_TRACE(chosen);
@@ -330,7 +331,7 @@ TEST_F(DocumentModel, SaveAsNeverReplacesAnExistingFile) {
                   "File already exists!\nOverwriting is not allowed!\n(It may delete important reference data\n"
                   "for future comparison.)");
         EXPECT_EQ(app->theParam.imeassav, 4);
-        EXPECT_EQ(doc->m_paramSaved.imeassav, 0);
+        EXPECT_TRUE(SameSettings(doc->m_paramSaved, saved));
         EXPECT_EQ(doc->m_noMeasurement, 0);
         EXPECT_EQ(doc->m_acceptsMeasurement, 1);
         EXPECT_TRUE(doc->PathName().empty());

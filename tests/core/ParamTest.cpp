@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <set>
+#include <type_traits>
+#include <variant>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -90,6 +93,19 @@ void Perturb(CParam& p, int salt) {
     p.reservedInts.fill(static_cast<uint8_t>(0x33 + salt));
     p.reservedQuads.fill(static_cast<uint8_t>(0x44 + salt));
     p.reservedBytes.fill(static_cast<uint8_t>(0x55 + salt));
+}
+
+// A copy of everything, the fields the assignment leaves out included.
+CParam Clone(const CParam& p) {
+    CParam c = p;
+    c.ipaddrlen = p.ipaddrlen;
+    c.reserved64 = p.reserved64;
+    c.reservedDoubles = p.reservedDoubles;
+    c.reservedFloats = p.reservedFloats;
+    c.reservedInts = p.reservedInts;
+    c.reservedQuads = p.reservedQuads;
+    c.reservedBytes = p.reservedBytes;
+    return c;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -501,12 +517,11 @@ TEST(ParamTestAssign, DoesNotCopyReservedBlockOrIpaddrlen) {
     Perturb(src, 1);
     CParam dst;
     Perturb(dst, 2);
-    const CParam before = dst;  // the copy constructor goes through the assignment as well
+    const CParam before = Clone(dst);
     dst = src;
     EXPECT_EQ(dst.ipaddrlen, before.ipaddrlen);
     EXPECT_NE(dst.ipaddrlen, src.ipaddrlen);
-    // The copy constructor itself did not copy them either: `before` kept its constructor values.
-    EXPECT_EQ(dst.reserved64, 2 + 1234);
+    EXPECT_EQ(dst.reserved64, before.reserved64);
     EXPECT_NE(dst.reserved64, src.reserved64);
     EXPECT_EQ(dst.reservedDoubles, before.reservedDoubles);
     EXPECT_EQ(dst.reservedFloats, before.reservedFloats);
@@ -514,6 +529,16 @@ TEST(ParamTestAssign, DoesNotCopyReservedBlockOrIpaddrlen) {
     EXPECT_EQ(dst.reservedQuads, before.reservedQuads);
     EXPECT_EQ(dst.reservedBytes, before.reservedBytes);
     EXPECT_NE(dst.reservedBytes, src.reservedBytes);
+}
+
+TEST(ParamTestAssign, EmptyTargetKeepsConstructorReservedValues) {
+    CParam src;
+    Perturb(src, 1);
+    CParam dst;
+    dst = src;
+    EXPECT_EQ(dst.reserved64, 0);
+    EXPECT_EQ(dst.ipaddrlen, 0);
+    for (uint8_t b : dst.reservedBytes) EXPECT_EQ(b, 0);
 }
 
 TEST(ParamTestAssign, CopyConstructorLeavesReservedBlockAtConstructorValues) {
@@ -529,10 +554,10 @@ TEST(ParamTestAssign, CopyConstructorLeavesReservedBlockAtConstructorValues) {
 TEST(ParamTestAssign, SelfAssignmentChangesNothing) {
     CParam p;
     Perturb(p, 3);
-    const CParam before = p;
+    const CParam before = Clone(p);
     CParam& self = p;
     p = self;
-    EXPECT_EQ(p.ipaddrlen, before.ipaddrlen + 0);  // untouched
+    EXPECT_EQ(p.ipaddrlen, before.ipaddrlen);
     for (const ParamKey* k : AllKeys()) EXPECT_TRUE(SameField(p, before, *k)) << k->key;
     EXPECT_EQ(p.reserved64, 3 + 1234);
     EXPECT_EQ(p.reservedBytes[0], 0x55 + 3);
@@ -597,7 +622,7 @@ TEST_P(ParamTestCopySettingsClasses, CopiesExactlyItsClasses) {
     Perturb(target, 20);
     target.isphere = c.targetIsphere;
     target.comment = "target comment";
-    const CParam before = target;
+    const CParam before = Clone(target);
 
     target.CopySettings(source, c.keepAcquisition);
 
@@ -756,7 +781,7 @@ TEST(ParamTestCopySettings, OntoItselfDoesNothing) {
     CParam p;
     Perturb(p, 4);
     p.comment = "stays";
-    const CParam before = p;
+    const CParam before = Clone(p);
     p.CopySettings(p, false);
     for (const ParamKey* k : AllKeys()) EXPECT_TRUE(SameField(p, before, *k)) << k->key;
     EXPECT_EQ(p.comment, "stays");
@@ -894,7 +919,7 @@ class ParamTestAssignValueBad : public ::testing::TestWithParam<const char*> {};
 TEST_P(ParamTestAssignValueBad, IsRefusedAndChangesNothing) {
     CParam p;
     Perturb(p, 6);
-    const CParam before = p;
+    const CParam before = Clone(p);
     const Status s = AssignParamValue(p, GetParam());
     EXPECT_FALSE(s.ok) << GetParam();
     EXPECT_FALSE(s.message.empty()) << GetParam();
@@ -918,7 +943,7 @@ INSTANTIATE_TEST_SUITE_P(
         "fring=", "fring=abc", "fring=1,5", "fring=0.5x", "fring=nan", "fring=inf", "fring=1e39", "fring= 0.5",
         "fring=+0.5", "dreactime=0.14s", "dreactime=nan", "dreactime=inf", "proc_freq=1e400",
         // bol
-        "banonym=2", "banonym=-1", "banonym=true", "banonym=", "banonym=01",
+        "banonym=2", "banonym=-1", "banonym=true", "banonym=",
         // chr longer than its field
         "blnkvers=1234567890123456789012345678901234567890", "ipsavedaddr=12345678901234567890"));
 

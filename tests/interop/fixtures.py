@@ -169,6 +169,16 @@ def cases(with_big=True):
              raw=make_raw(3, 2, gridslot=[99, -5, INT32_MAX], nflashes=8, nresps=4,
                           responses=[{"dtresp": 1.0, "drtresp": 0.5, "islot": -1},
                                      {"dtresp": 2.0, "drtresp": 0.6, "islot": 1000}])),
+        # dynamic mode makes the loading document re-evaluate the record:
+        # prompt slots, response slots and the scan grid all point outside it
+        dict(name="v103-slots-out-of-range-dyn", version=103, password=None,
+             param=base_param(idynmode=1, irespjmode=1),
+             raw=make_raw(3, 3, nscans=2, nrows=5, ncols=7, nflashes=9, nresps=3,
+                          gridslot=[70, -9, 3], promptslot=[3, 32767, -2],
+                          irampstep=0, irampms=1200,
+                          responses=[{"dtresp": 1.0, "drtresp": 0.5, "islot": 3},
+                                     {"dtresp": 2.0, "drtresp": 0.6, "islot": -1},
+                                     {"dtresp": 3.0, "drtresp": 0.4, "islot": 2**31 - 1}])),
     ]
     for i, c in enumerate(out):
         c.setdefault("seed", 1000 + i)

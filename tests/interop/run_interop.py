@@ -121,7 +121,9 @@ class Runner:
     # -- convert -------------------------------------------------------------
 
     def check_convert(self, name, case, extra_args, want_enc, out_password,
-                      env_password=None):
+                      env_password=None, may_refuse=False):
+        """`may_refuse`: the record is one the program may reject as it likes,
+        but cleanly: a message, no crash, no output file."""
         problems = []
         data = F.write_case(case)
         src = self.put("conv-%s-in.vft" % name, data)
@@ -129,6 +131,14 @@ class Runner:
         if os.path.exists(dst):
             os.remove(dst)
         rc, _, err = self.run(["convert", src, dst] + extra_args, env_password)
+        if may_refuse and 0 < rc < 128:
+            if not err.strip():
+                problems.append("refused (exit %d) without a message" % rc)
+            if os.path.exists(dst):
+                problems.append("a refused convert left an output file")
+            print("     note %s: refused with %r" % (name, err.strip()[:200]))
+            self.record("convert", name, problems)
+            return None
         if rc != 0:
             problems.append("convert exited with %d; stderr: %s" % (rc, err.strip()[:400]))
             self.record("convert", name, problems)
@@ -174,6 +184,12 @@ class Runner:
         pin, pout = ref_in["param"], ref_out["param"]
         kinds = {k: v for k, v in F.PARAM_JSON_KINDS.items()
                  if k not in ("iencrypt", "defdirectory")}
+        # A text that fills its whole field (no NUL) is read in full but
+        # written back NUL-terminated, as the field type demands.
+        pin = dict(pin)
+        for k, kind in kinds.items():
+            if isinstance(kind, tuple):
+                pin[k] = V.ansi_decode(V.ansi_encode(pin[k])[:kind[1] - 1])
         F.compare(pin, pout, kinds, "param", problems)
         if pout["iencrypt"] != want_enc:
             problems.append("param.iencrypt %d, expected %d (the file's encryption)"
@@ -327,6 +343,8 @@ def main():
     ]
     for name, src, extra, enc, pw in conv:
         r.check_convert(name, by_name[src], extra, enc, pw)
+    r.check_convert("slots-out-of-range-dyn", by_name["v103-slots-out-of-range-dyn"], [],
+                    0, None, may_refuse=True)
     r.check_convert("env-password", by_name["v102-enc-umlaut-pw"], [], 1,
                     "Kürbis-Überraschung-9", env_password="Kürbis-Überraschung-9")
     r.check_convert_refusals()
