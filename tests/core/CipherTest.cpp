@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,10 @@ struct RoundTripCase {
     size_t length;
     uint32_t tweak;
 };
+
+void PrintTo(const RoundTripCase& tc, std::ostream* os) {
+    *os << tc.password.size() << "-byte password, " << tc.length << " bytes, tweak " << tc.tweak;
+}
 
 class CipherRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,8 @@ struct NumberingCase {
     std::string written;  // the file that appears
     int32_t number;       // imeassav afterwards, in theParam, the document and the file
 };
+
+void PrintTo(const NumberingCase& tc, std::ostream* os) { *os << '"' << tc.chosen << '"'; }
 
 class DocumentSaveAsNumbering : public DocumentTest, public ::testing::WithParamInterface<NumberingCase> {};
 
@@ -594,6 +597,13 @@ TEST_F(DocumentPassword, SessionPasswordIsAskedOnceThenUsedForSavesAndReads) {
     }
     EXPECT_EQ(prompt.passwordWarnings.size(), 1u);
     EXPECT_TRUE(prompt.messages.empty());
+
+    // A read while the session password is still empty sets it as well.
+    app->sessionPassword.clear();
+    CBlinkvaleDoc reopened(*app);
+    prompt.passwords.push_back("alpha");
+    ASSERT_TRUE(reopened.OnOpenDocument(Path("b.vft")));
+    EXPECT_EQ(app->sessionPassword, "alpha");
 }
 
 TEST_F(DocumentPassword, FileUnderAnotherPasswordThanTheSessionOne) {
