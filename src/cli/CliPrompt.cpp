@@ -15,8 +15,8 @@ void CliPrompt::ShowMessage(const std::string& text, const std::string&, Message
 }
 
 std::optional<std::string> CliPrompt::AskPassword(bool showWarning) {
-    if (showWarning) {
-        // A script cannot try again: the wrong password ends the command.
+    // A script cannot try again: a second request means the password did not fit.
+    if (showWarning || asked_++ > 0) {
         wrong_ = true;
         std::cerr << kMsgWrongPassword << '\n';
         return std::nullopt;

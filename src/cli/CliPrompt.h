@@ -23,6 +23,7 @@ public:
 private:
     std::optional<std::string> password_;
     bool wrong_ = false;
+    int asked_ = 0;
 };
 
 // --password when given, else BLINKVALE_PASSWORD, else nothing.

@@ -4,6 +4,7 @@
 #include "CliPrompt.h"
 #include "Commands.h"
 #include "document/DocumentFile.h"
+#include "document/PasswordEntry.h"
 #include "util/AtomicFile.h"
 #include "util/MsvcRandom.h"
 #include "util/TextCodec.h"
@@ -30,7 +31,7 @@ int Convert(const ConvertOptions& o) {
         return 1;
     }
     CliPrompt prompt(PasswordFromArgsOrEnv(o.password));
-    PasswordSource passwords = [&](int attempt) { return prompt.AskPassword(attempt > 0); };
+    PasswordSource passwords = [&](int attempt) { return AskPasswordBytes(prompt, attempt > 0); };
     ReadOutcome outcome = ReadDocumentFile(o.in, CParam{}, passwords);
     for (const Status& w : outcome.warnings) std::cerr << w.message << '\n';
     if (!outcome.status) {
@@ -46,12 +47,11 @@ int Convert(const ConvertOptions& o) {
     if (o.encrypt) {
         encrypted = true;
         if (!o.newPassword.empty()) {
-            if (!IsCp1252Representable(o.newPassword)) {
-                std::cerr << "The password may only contain characters of the Western European (Windows-1252) "
-                             "character set.\n";
+            password = PasswordBytes(o.newPassword);
+            if (!password) {
+                std::cerr << kMsgPasswordCharset << '\n';
                 return 1;
             }
-            password = Utf8ToCp1252(TruncateCp1252(o.newPassword, kPasswordBlockBytes - 1));
         } else if (!password) {
             std::cerr << "--encrypt needs --new-password for a file that is not encrypted.\n";
             return 1;

@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "JsonDump.h"
 #include "document/DocumentFile.h"
+#include "document/PasswordEntry.h"
 
 namespace bv::cli {
 namespace {
@@ -59,7 +60,7 @@ void AddInfoCommand(CLI::App& app, int& status) {
     cmd->add_flag("--json", options->json, "One JSON object: header, param, raw");
     cmd->callback([options, &status] {
         CliPrompt prompt(PasswordFromArgsOrEnv(options->password));
-        PasswordSource passwords = [&](int attempt) { return prompt.AskPassword(attempt > 0); };
+        PasswordSource passwords = [&](int attempt) { return AskPasswordBytes(prompt, attempt > 0); };
         ReadOutcome outcome = ReadDocumentFile(options->file, CParam{}, passwords);
         for (const Status& w : outcome.warnings) std::cerr << w.message << '\n';
         if (!outcome.status) {

@@ -155,8 +155,12 @@ def cases(with_big=True):
         dict(name="v103-rules-flag2", version=103, password=None,
              param=base_param(icolset=9, blegflg=0x80, banonym=0xFF, bcommnt=2,
                               bflshprt=0x01, idynmode=-5, irespjmode=1),
-             raw=make_raw(2, 4), counts=[0, 99, -1, 7, 0], enc_flag=2,
+             raw=make_raw(2, 4, tmeasured=-1), counts=[0, 99, -1, 7, 0], enc_flag=2,
              ctime_form="bare"),
+        dict(name="v103-comment-over-64k-password-255", version=103,
+             password=long_text(255, "Lang!Passwort#"),
+             param=base_param(comment=long_text(0xFFFE, "Ä\U0001D11E-"), iencrypt=1),
+             raw=make_raw(2, 4)),
         dict(name="v103-unterminated-texts", version=103, password=None,
              param=base_param(ipaddr="123.123.123.123:9999", ipsavedaddr="x" * 20,
                               usernow=long_text(256, "Ünterminiert "),
@@ -165,7 +169,7 @@ def cases(with_big=True):
                               defdirectory=long_text(256, "/tmp/Ä")),
              raw=make_raw(1, 1)),
         dict(name="v103-slots-out-of-range", version=103, password=None,
-             param=base_param(idynmode=0),
+             param=base_param(idynmode=0, icolset=-2),
              raw=make_raw(3, 2, gridslot=[99, -5, INT32_MAX], nflashes=8, nresps=4,
                           responses=[{"dtresp": 1.0, "drtresp": 0.5, "islot": -1},
                                      {"dtresp": 2.0, "drtresp": 0.6, "islot": 1000}])),
@@ -228,7 +232,8 @@ def hostile_files():
     refusal'). Built from small plain/enciphered files of the case table."""
     plain = dict(name="h", version=103, password=None,
                  param=base_param(idynmode=0), raw=make_raw(6, 12))
-    enc = dict(plain, password="Zugang-€-123456789")
+    # ASCII, so that these cases test the cut and the sum, not the text codec
+    enc = dict(plain, password="Zugang-123456789-x")
     good = write_case(plain)
     good_enc = write_case(enc)
     items = []

@@ -1,10 +1,12 @@
 """Cross-check `blinkvale-cli` against the independent Python `.vft` reader and
 writer in vftlib.py.
 
-Usage: python3 tests/interop/run_interop.py CLI_PATH [--quick] [--keep DIR]
+Usage: python3 tests/interop/run_interop.py CLI_PATH [--quick] [--keep DIR] [--valgrind]
 
   --quick     leave out the 17 MB file whose byte sum passes 2^32
   --keep DIR  write the test files into DIR (kept) instead of a temp folder
+  --valgrind  run every CLI call under valgrind; a memory error fails the case
+              (slow: combine with --quick)
 
 Exit status 0 when every case passes. The last line reads "N passed, M failed".
 """
@@ -30,11 +32,14 @@ import vftlib as V  # noqa: E402
 EVAL_FIELDS = {"nhits", "noutside", "dwindow", "dtgate", "windisc", "imaxdly",
                "dpromptrt", "dcentredly", "drtref", "fnormused", "ffixhor", "ffixver"}
 EVAL_FLASH_FIELDS = {"ihit", "drt"}
+VALGRIND_RC = 99
 
 
 class Runner:
-    def __init__(self, cli, workdir):
+    def __init__(self, cli, workdir, valgrind=False):
         self.cli = cli
+        self.valgrind = valgrind
+        self.pending = []       # problems found by `run` for the current case
         self.workdir = workdir
         self.passed = 0
         self.failed = 0
@@ -45,6 +50,8 @@ class Runner:
 
     def record(self, group, name, problems):
         label = "%s/%s" % (group, name)
+        problems = self.pending + problems
+        self.pending = []
         if problems:
             self.failed += 1
             print("FAIL %s" % label)
@@ -74,9 +81,15 @@ class Runner:
         if env_password is not None:
             env["BLINKVALE_PASSWORD"] = env_password
         argv = [self.cli] + [a.encode("utf-8") if isinstance(a, str) else a for a in args]
+        if self.valgrind:
+            argv = ["valgrind", "-q", "--error-exitcode=%d" % VALGRIND_RC] + argv
         # The limit only guards against a hang; nothing here is timed.
-        proc = subprocess.run(argv, env=env, capture_output=True, timeout=600)
-        return proc.returncode, proc.stdout, proc.stderr.decode("utf-8", "replace")
+        proc = subprocess.run(argv, env=env, capture_output=True, timeout=3600)
+        err = proc.stderr.decode("utf-8", "replace")
+        if self.valgrind and proc.returncode == VALGRIND_RC:
+            self.pending.append("valgrind reports memory errors for %s: %s"
+                                % (" ".join(map(str, args[:2])), err.strip()[:600]))
+        return proc.returncode, proc.stdout, err
 
     @staticmethod
     def pw_args(password):
@@ -146,6 +159,12 @@ class Runner:
         with open(dst, "rb") as f:
             out = f.read()
         problems += self.compare_converted(data, case["password"], out, want_enc, out_password)
+        # the CLI must also read what it wrote, with the password it was given
+        if not problems:
+            got, _ = self.info_json(dst, out_password, problems=problems)
+            if got is not None:
+                problems += ["re-read by the CLI: " + d for d in
+                             F.compare_file(V.read_vft(out, out_password), got)]
         self.record("convert", name, problems)
         return out
 
@@ -302,6 +321,7 @@ def main():
     ap.add_argument("cli")
     ap.add_argument("--quick", action="store_true")
     ap.add_argument("--keep")
+    ap.add_argument("--valgrind", action="store_true")
     args = ap.parse_args()
 
     if args.keep:
@@ -311,7 +331,7 @@ def main():
     else:
         tmp = tempfile.TemporaryDirectory(prefix="vft-interop-")
         work = tmp.name
-    r = Runner(os.path.abspath(args.cli), work)
+    r = Runner(os.path.abspath(args.cli), work, args.valgrind)
 
     run_selftest(r)
     if not (os.path.isfile(r.cli) and os.access(r.cli, os.X_OK)):
@@ -337,6 +357,8 @@ def main():
          ["--password", "Sehr-geheimes-Passwort-2024", "--encrypt", "--new-password", "ÄÖÜäöüß€"],
          1, "ÄÖÜäöüß€"),
         ("flag2-rules", "v103-rules-flag2", [], 0, None),
+        ("long-comment-password-255", "v103-comment-over-64k-password-255",
+         ["--password", F.long_text(255, "Lang!Passwort#")], 1, F.long_text(255, "Lang!Passwort#")),
         ("v102-maxcolors40", "v102-plain-maxcolors40", [], 0, None),
         ("narrow-comment", "v103-narrow-comment", [], 0, None),
         ("unterminated-texts", "v103-unterminated-texts", [], 0, None),

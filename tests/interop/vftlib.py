@@ -10,6 +10,7 @@ payload: 256-byte password block, parameter block, raw-record block, zero
 padding to a multiple of 256, optionally enciphered as a whole.
 """
 
+import random
 import struct
 
 CURRENT_VERSION = 103
@@ -336,7 +337,6 @@ def param_block(param, version=CURRENT_VERSION, rng=None, wide_comment=True,
     """Bytes of the parameter block in the layout of `version`.
 
     `layout`, if a dict, receives the offset of every item written."""
-    import random
     rng = rng or random.Random(0)
     counts = counts or [c for c, _ in RESERVED_ARRAYS]
     out = _Out()
@@ -382,7 +382,6 @@ def raw_block(raw, version=CURRENT_VERSION, rng=None, ctime_form="marker", layou
 
     `nslots` and `nrespslots` are written as given, so a caller may make them
     disagree with the arrays on purpose; by default they must agree."""
-    import random
     rng = rng or random.Random(0)
     n = raw["nslots"]
     m = raw["nrespslots"]
@@ -457,7 +456,6 @@ def write_vft(param, raw, version=CURRENT_VERSION, encrypted=False, password=Non
               seed=1, wide_comment=True, ctime_form="marker", maxcolors=MAX_COLORS,
               maxpens=MAX_PENS, counts=None, enc_flag=None, layout=None):
     """Complete file bytes. Random fills and the tweak come from `seed`."""
-    import random
     rng = random.Random(seed)
     tweak = int.from_bytes(bytes(rng.randrange(256) for _ in range(4)), "big")
     pblock = password_block(password, encrypted, rng)

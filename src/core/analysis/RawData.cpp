@@ -102,8 +102,10 @@ void CRawdata::Load(ByteReader& in, int fileVersion, bool dynamicMode) {
     // Every slot and response costs bytes in the block: counts that the rest of the file cannot
     // hold are refused before any allocation.
     const uint64_t perSlot = 4 + 2 + (v102 ? 4 : 0) + (v102 ? kFlashRecordBytes : kFlashRecordBytesV101);
-    if (n < 0 || m < 0 ||
-        static_cast<uint64_t>(n) * perSlot + static_cast<uint64_t>(m) * kResponseRecordBytes > in.Remaining()) {
+    if (n < 0 || m < 0) {
+        throw FormatError("Unexpected file format.\nThe measurement record has a negative number of slots.");
+    }
+    if (static_cast<uint64_t>(n) * perSlot + static_cast<uint64_t>(m) * kResponseRecordBytes > in.Remaining()) {
         throw FormatError("Unexpected file format.\nThe measurement record claims " + std::to_string(n) +
                           " flash slots and " + std::to_string(m) +
                           " response slots, more than the file holds.");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "document/AppState.h"
+#include "document/PasswordEntry.h"
 #include "platform/Prompt.h"
 #include "util/TextCodec.h"
 
@@ -145,21 +146,12 @@ void CBlinkvaleDoc::ShowError(const std::string& text, const std::string& title)
 }
 
 bool CBlinkvaleDoc::AskDocumentPassword() {
-    for (;;) {
-        const std::optional<std::string> entry = app.prompt.AskPassword(false);
-        if (!entry || entry->empty()) return false;
-        // A character without a Windows-1252 byte would silently become '?', and the file would
-        // open with another password than the one typed: such entries are refused.
-        if (!IsCp1252Representable(*entry)) {
-            app.prompt.ShowMessage(kMsgPasswordCharset, "Attention", MessageIcon::Exclamation);
-            continue;
-        }
-        const std::string bytes = Utf8ToCp1252(TruncateCp1252(*entry, kPasswordBlockBytes - 1));
-        std::memcpy(m_password.data(), bytes.data(), bytes.size());
-        m_password[bytes.size()] = 0;
-        m_passwordKnown = true;
-        return true;
-    }
+    const std::optional<std::string> bytes = AskPasswordBytes(app.prompt, false);
+    if (!bytes) return false;
+    std::memcpy(m_password.data(), bytes->data(), bytes->size());
+    m_password[bytes->size()] = 0;
+    m_passwordKnown = true;
+    return true;
 }
 
 SaveResult CBlinkvaleDoc::OnFileSave() {
@@ -311,14 +303,7 @@ bool CBlinkvaleDoc::OnOpenDocument(const std::string& path) {
     const bool sessionOn = theParam.isesspwd == 1;
     PasswordSource passwords = [&](int attempt) -> std::optional<std::string> {
         if (attempt == 0 && sessionOn && !app.sessionPassword.empty()) return app.sessionPassword;
-        for (;;) {
-            const std::optional<std::string> entry = prompt.AskPassword(attempt > 0);
-            if (!entry || entry->empty()) return std::nullopt;
-            if (IsCp1252Representable(*entry)) return Utf8ToCp1252(TruncateCp1252(*entry, 255));
-            // Such a password cannot have enciphered a file: say why, then ask again.
-            prompt.ShowMessage(kMsgPasswordCharset, "Attention", MessageIcon::Exclamation);
-            attempt = 1;
-        }
+        return AskPasswordBytes(prompt, attempt > 0);
     };
     ReadOutcome outcome = ReadDocumentFile(path, m_param, passwords);
     for (const Status& warning : outcome.warnings) prompt.ShowMessage(warning.message, warning.title, MessageIcon::Warning);

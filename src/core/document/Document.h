@@ -8,6 +8,7 @@
 
 #include "analysis/RawData.h"
 #include "document/DocumentFile.h"
+#include "document/PasswordEntry.h"
 #include "params/Param.h"
 #include "util/AtomicFile.h"
 
@@ -28,8 +29,7 @@ struct RunCopy {
 
 enum class SaveResult { Saved, NotNeeded, Cancelled, Failed };
 
-inline constexpr const char* kMsgPasswordCharset =
-    "The password may only contain characters of the Western European (Windows-1252) character set.";
+
 
 class CBlinkvaleDoc {
 public:
