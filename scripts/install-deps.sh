@@ -8,7 +8,7 @@ packages=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   libcli11-dev nlohmann-json3-dev
-  python3
+  python3 locales
 )
 if [ "${1:-}" = "--gui" ]; then
   shift

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <set>
 #include <type_traits>
 #include <variant>
@@ -24,16 +25,6 @@ using K = KeyType;
 
 // ---------------------------------------------------------------------------------------------
 // Helpers working on the key table, so that every keyed field is reached by its name.
-
-const ParamKey& Key(std::string_view name) {
-    const ParamKey* key = FindSettingsKey(name);
-    if (key == nullptr) {
-        ADD_FAILURE() << "no settings key " << name;
-        static const ParamKey dummy{"", K::Int, &CParam::reserved0};
-        return dummy;
-    }
-    return *key;
-}
 
 // The fields without a settings-file key, by name (Part 2.1).
 const ParamKey* UnkeyedField(std::string_view name) {
@@ -610,6 +601,11 @@ struct CopyCase {
     bool calibrationCopied;
 };
 
+void PrintTo(const CopyCase& c, std::ostream* os) {
+    *os << (c.keepAcquisition ? "keep" : "reset") << ", target isphere " << c.targetIsphere << ", source isphere "
+        << c.sourceIsphere;
+}
+
 class ParamTestCopySettingsClasses : public ::testing::TestWithParam<CopyCase> {};
 
 TEST_P(ParamTestCopySettingsClasses, CopiesExactlyItsClasses) {
@@ -646,7 +642,7 @@ TEST_P(ParamTestCopySettingsClasses, CopiesExactlyItsClasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AllCombinations, ParamTestCopySettingsClasses,
+    ParamTestCopySettings, ParamTestCopySettingsClasses,
     ::testing::Values(
         // keepAcquisition true: isphere stays the target's; calibration copied unless it is 2.
         CopyCase{true, 0, 0, true}, CopyCase{true, 1, 2, true}, CopyCase{true, 2, 0, false},
@@ -862,6 +858,8 @@ struct AssignGood {
     std::function<bool(const CParam&)> check;
 };
 
+void PrintTo(const AssignGood& c, std::ostream* os) { *os << c.text; }
+
 class ParamTestAssignValueGood : public ::testing::TestWithParam<AssignGood> {};
 
 TEST_P(ParamTestAssignValueGood, IsTakenOver) {
@@ -872,7 +870,7 @@ TEST_P(ParamTestAssignValueGood, IsTakenOver) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PerType, ParamTestAssignValueGood,
+    ParamTestAssignValue, ParamTestAssignValueGood,
     ::testing::Values(
         // int
         AssignGood{"nscan=3", [](const CParam& p) { return p.nscan == 3; }},
@@ -927,7 +925,7 @@ TEST_P(ParamTestAssignValueBad, IsRefusedAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Refused, ParamTestAssignValueBad,
+    ParamTestAssignValue, ParamTestAssignValueBad,
     ::testing::Values(
         // not KEY=VALUE, unknown keys, fields without a key
         "nscan", "", "=3", "NSCAN=3", "nscan =3", " nscan=3", "nsca=3", "unknown=1", "nflashx=3", "comment=x",

@@ -242,10 +242,16 @@ void FixationQuality(CRawdata& raw) {
     // Few rows give a poor vertical sampling; old records without a row count (0) rate 0
     // instead of a negative percentage.
     const float w = std::max(static_cast<float>(std::min(raw.nrows - 1, 3)) / 3.0f, 0.0f);
-    const float rx = SafeDiv(r0, MinB(rxm, rxp));
-    const float ry = SafeDiv(r0, MinB(rym, ryp));
-    const float qx = std::sqrt(MaxB(1.0f - rx * rx, 1e-10f)) * w;
-    const float qy = std::sqrt(MaxB(1.0f - ry * ry, 1e-10f)) * w;
+    // Without a residual to compare with (no fit points, or a model that fits everywhere) the
+    // data say nothing about where the eye was: the sharpness, and so the quality, is 0.
+    auto sharpness = [&](float rm, float rp) {
+        const float rmin = MinB(rm, rp);
+        if (!(rmin > 0.0f)) return 0.0f;
+        const float ratio = r0 / rmin;
+        return std::isfinite(ratio) ? std::sqrt(MaxB(1.0f - ratio * ratio, 1e-10f)) * w : 0.0f;
+    };
+    const float qx = sharpness(rxm, rxp);
+    const float qy = sharpness(rym, ryp);
 
     // Split fits: every hit is classed by the side on which the previous hit lay.
     const int32_t used = UsedFlashCount(raw);

@@ -45,18 +45,26 @@ int32_t ClampToInt32(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
-// atof in the C locale, whatever the user's locale says about decimal points.
+// The settings file always uses the decimal point, whatever the user's locale says (Qt
+// programs switch to the user's locale at start-up).
+locale_t CLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    return c;
+}
+
+// atof in the C locale.
 double ParseLeadingDouble(std::string_view text) {
-    static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
     const std::string copy(text);
-    return strtod_l(copy.c_str(), nullptr, cLocale);
+    return strtod_l(copy.c_str(), nullptr, CLocale());
 }
 
 // "%-1.4g" with the three-digit exponent that Windows' C library writes (3.5e+006), so files
 // stay identical to those the program writes on Windows.
 std::string FormatG4(double value) {
     char buffer[64];
+    const locale_t previous = uselocale(CLocale());
     std::snprintf(buffer, sizeof buffer, "%-1.4g", value);
+    uselocale(previous);
     std::string text(buffer);
     const auto e = text.find('e');
     if (e != std::string::npos && e + 2 < text.size()) {

@@ -1,0 +1,171 @@
+#include "view/Protocol.h"
+
+#include <cmath>
+
+#include "analysis/RawData.h"
+#include "document/Document.h"
+#include "params/Param.h"
+#include "view/FlashOverlay.h"
+#include "view/Format.h"
+
+namespace bv {
+
+namespace {
+
+constexpr Colorref kBlack = Rgb(0, 0, 0);
+// The version text comes from a 40-character field: 39 characters and its terminator.
+constexpr size_t kVersionChars = 39;
+
+int32_t Ms(double seconds) { return TruncInt(1000 * seconds + 0.5); }
+
+// The comment's own line breaks, whether stored as CR LF or LF.
+std::string NormaliseLineBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') continue;
+            out += '\n';
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+Rect ProtocolRect(const Rect& d, float fb) {
+    const int32_t w = d.Width();
+    const int32_t h = d.Height();
+    Rect p;
+    p.left = TruncInt(d.left + static_cast<double>(TruncInt(w * fb * 0.5f)));
+    p.right = TruncInt(p.left + static_cast<double>(TruncInt(w * (1 - 2 * fb) * 0.5f)));
+    p.top = TruncInt(d.top + static_cast<double>(TruncInt(h * 0.5f)));
+    p.bottom = TruncInt(p.top + static_cast<double>(TruncInt(h * (1 - 2 * fb) * 0.5f)));
+    return p;
+}
+
+std::vector<std::string> ProtocolParameterLines(const PageInput& in) {
+    const CParam& s = in.paramSaved;
+    const CRawdata& raw = in.raw;
+    std::vector<std::string> lines;
+    lines.push_back(CutChars(s.blnkvers, kVersionChars));
+    lines.push_back(FormatLine("Dyn. Mode: %d / Automode: %d / Autogrid Mode: %d", s.idynmode, s.iautomode, s.iautogrid));
+    lines.push_back(FormatLine("Screen Resol.: %d x %d",
+                               TruncInt(static_cast<double>(raw.rcscreen.right) - raw.rcscreen.left),
+                               TruncInt(static_cast<double>(raw.rcscreen.bottom) - raw.rcscreen.top)));
+    lines.push_back(FormatLine("Screen Size: %5.1f / Dist: %5.1f", static_cast<double>(s.fscreen),
+                               static_cast<double>(s.fdisthead)));
+    lines.push_back(FormatLine("Flash Grid x No of Scans: %d x %d x %d", s.nflashx, s.nflashy, s.nscan));
+    lines.push_back(FormatLine("Flash Repeat Trials: %d", s.irepeatm));
+
+    const int32_t widths[] = {s.iflashwidth1, s.iflashwidth2, s.iflashwidth3, s.iflashwidth4};
+    const uint32_t flashes[] = {s.ucolflash1, s.ucolflash2, s.ucolflash3, s.ucolflash4};
+    const uint32_t backs[] = {s.ucolbackg1, s.ucolbackg2, s.ucolbackg3, s.ucolbackg4};
+    if (s.icolset >= 0 && s.icolset <= 3) {
+        const size_t set = static_cast<size_t>(s.icolset);
+        lines.push_back(FormatLine("Flash Line Thickness: %d", widths[set]));
+        lines.push_back(FormatLine("Flash/Backgrd. BGR-Color: 0x%.8X / 0x%.8X", flashes[set], backs[set]));
+    } else {
+        // No colour set has this number: say so rather than print another set's values.
+        lines.push_back(FormatLine("Flash Line Thickness: undefined (Color Set %d)", s.icolset + 1));
+        lines.push_back(FormatLine("Flash/Backgrd. BGR-Color: undefined (Color Set %d)", s.icolset + 1));
+    }
+
+    if (in.param.idynmode == 0) {
+        lines.push_back(FormatLine("Flash Size: %5.3f (rel. Screen)", static_cast<double>(s.crsused)));
+        lines.push_back(FormatLine("Flash Brightness: %5.3f", static_cast<double>(s.fbright)));
+        lines.push_back(FormatLine("Flash Duration: %d millisec", s.lfltime));
+    } else {
+        lines.push_back(FormatLine("Flash Size (rel. Screen) Min.: %5.3f / Max.: %5.3f",
+                                   static_cast<double>(s.fdycrsmin), static_cast<double>(s.fdycrsmax)));
+        lines.push_back(FormatLine("Minimal Flash Brightness: %5.3f", static_cast<double>(s.fdynbrmin)));
+        lines.push_back(FormatLine("Flash Ramp: %d millisec / Update: %d millisec", s.lfldytime, s.idynupd));
+        if (raw.fnormmin > std::fabs(s.fldynnorm))
+            lines.push_back(FormatLine("%% Prompt Flashes: %5.3f / Auto Normalization: %8.6f",
+                                       static_cast<double>(s.fdynjump), static_cast<double>(raw.fnormused)));
+        else
+            lines.push_back(FormatLine("%% Prompt Flashes: %5.3f / Manual Normalization: %8.6f",
+                                       static_cast<double>(s.fdynjump), static_cast<double>(s.fldynnorm)));
+    }
+    lines.push_back(FormatLine("Flash Separation: %d millisec", s.iseptime));
+    lines.push_back(FormatLine("Time Gating: %5.3f", raw.dtgate));
+    lines.push_back(FormatLine("Avg. Reaction Time Window Factor: %5.3f", raw.windisc));
+    lines.push_back(FormatLine("Timing Window Discrim.: %d - %d millisec", Ms(raw.dreactime), Ms(raw.dwindow)));
+    lines.push_back(FormatLine("Periphery Dyn. Enh. Mode: %d / Factor: %3.1f", s.icrsperi, static_cast<double>(s.fcrpera)));
+    lines.push_back(FormatLine("Spherical Mode: %d", s.isphere));
+    return lines;
+}
+
+void DrawProtocol(PageContext& ctx) {
+    Canvas& cv = ctx.canvas;
+    const Rect& d = ctx.D();
+    const PageInput& in = ctx.in;
+    const int32_t w = ctx.W();
+    const int32_t h = ctx.H();
+    const float fb = in.param.fborder;
+    const unsigned leftTop = textflag::kLeft | textflag::kTop | textflag::kSingleLine;
+
+    cv.SelectFont(ctx.m.TitleFont());
+    cv.SetTextColor(kBlack);
+    cv.DrawText(d, "PROTOCOL", textflag::kHCenter | textflag::kTop | textflag::kSingleLine);
+
+    const Pen pen = cv.SelectPen(ctx.kit.protocolBorderPen);
+    const Brush brush = cv.SelectBrush(ctx.kit.hollowBrush);
+    cv.Rectangle(d);
+    cv.SelectPen(pen);
+    cv.SelectBrush(brush);
+
+    const Rect p = ProtocolRect(d, fb);
+    const int32_t large = ctx.m.large;
+    cv.SelectFont(ctx.m.LargeFont());
+    cv.SetTextColor(kBlack);
+    if (in.param.bflshprt != 0) {
+        // The overlay sets its own pens and brushes; the page's are put back afterwards.
+        const Pen keepPen = cv.CurrentPen();
+        const Brush keepBrush = cv.CurrentBrush();
+        DrawFlashOverlay(cv, p, in.raw.rcscreen, in.raw, in.overlay, OverlayTarget::Paper, ctx.kit.ifntsz);
+        cv.SelectPen(keepPen);
+        cv.SelectBrush(keepBrush);
+        cv.SelectFont(ctx.m.LargeFont());
+        cv.SetTextColor(kBlack);
+        cv.DrawText(Rect{p.left, p.top - large, p.right, p.top}, "Flash Grid",
+                    textflag::kHCenter | textflag::kTop | textflag::kSingleLine);
+    }
+    const int32_t listX = TruncInt(p.right + static_cast<double>(TruncInt(w * fb)));
+    cv.DrawText(Rect{listX, p.top - large, TruncInt(d.right - static_cast<double>(TruncInt(w * fb))), p.top},
+                "Measurement Parameter:", leftTop);
+
+    cv.SelectFont(ctx.m.SmallFont());
+    int64_t y = static_cast<int64_t>(p.top) - large + TruncInt(2.0 * ctx.m.small);
+    if (!in.banonym && !in.acceptsMeasurement)
+        cv.TextOut(Point{listX, TruncInt(static_cast<double>(y))}, FormatLine("File: %s", in.fileName.c_str()));
+    for (const std::string& line : ProtocolParameterLines(in)) {
+        y += ctx.m.smallStep;
+        cv.TextOut(Point{listX, TruncInt(static_cast<double>(y))}, line);
+    }
+
+    if (!in.banonym || in.bcommnt) {
+        Rect c;
+        c.left = TruncInt(d.left + static_cast<double>(TruncInt(w * fb * 0.5f)));
+        c.right = TruncInt(c.left + static_cast<double>(TruncInt(w * (1 - 2 * fb) * 0.5f)));
+        c.top = p.bottom;
+        c.bottom = TruncInt(d.bottom - static_cast<double>(TruncInt(h * fb * 0.5f)));
+        cv.SelectFont(ctx.m.LargeFont());
+        cv.SetTextColor(kBlack);
+        cv.DrawText(Rect{c.left, c.top - large, c.right, c.top}, "Comment:", leftTop);
+        cv.SelectFont(ctx.m.SmallFont());
+        cv.DrawText(c, NormaliseLineBreaks(in.paramSaved.comment), textflag::kLeft | textflag::kTop);
+    }
+
+    cv.SelectFont(ctx.m.SmallFont());
+    cv.SetTextColor(kProtocolBlue);
+    const int32_t fh = std::max(ctx.m.small, TruncInt(in.param.ftextshft * ctx.m.small + 0.5f));
+    const Rect footer{d.left, d.bottom - fh, d.right, d.bottom};
+    cv.DrawText(footer, " Form vftV23", leftTop);
+    cv.DrawText(footer, std::string("Blinkvale: ") + kDownloadSite + " ",
+                textflag::kRight | textflag::kTop | textflag::kSingleLine);
+}
+
+}  // namespace bv

@@ -1,0 +1,74 @@
+// The colour-code palette and the drawing kit built from the working parameter set.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "params/Param.h"
+#include "view/Grafics.h"
+#include "view/Palette.h"
+
+namespace bv {
+namespace {
+
+TEST(PaletteColour, EntriesOfTheColourScale) {
+    struct Case {
+        int index;
+        Colorref rgb;
+    };
+    const Case cases[] = {
+        {0, Rgb(0, 0, 0)},         {12, Rgb(0, 0, 62)},       {13, Rgb(0, 0, 72)},
+        {45, Rgb(4, 0, 249)},      {104, Rgb(255, 0, 0)},     {136, Rgb(255, 163, 77)},
+        {179, Rgb(255, 255, 54)},  {236, Rgb(255, 255, 251)},
+        // Out of range indices stay on the scale.
+        {-5, Rgb(0, 0, 0)},        {300, Rgb(255, 255, 251)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PaletteColor(c.index, true), c.rgb) << c.index;
+}
+
+TEST(PaletteGrey, RampFromBlackToWhite) {
+    EXPECT_EQ(PaletteColor(0, false), Rgb(0, 0, 0));
+    EXPECT_EQ(PaletteColor(118, false), Rgb(127, 127, 127));
+    EXPECT_EQ(PaletteColor(236, false), Rgb(255, 255, 255));
+    for (int i = 1; i <= 236; ++i)
+        EXPECT_GE(RedOf(PaletteColor(i, false)), RedOf(PaletteColor(i - 1, false))) << i;
+}
+
+TEST(PaletteIndex, MapValueToEntry) {
+    struct Case {
+        float v;
+        int index;
+    };
+    const Case cases[] = {
+        {0.0f, 0},   {0.5f, 118}, {1.0f, 236}, {0.999f, 235},
+        {-0.5f, 0},  {7.0f, 236}, {std::numeric_limits<float>::quiet_NaN(), 0},
+        {std::numeric_limits<float>::infinity(), 236},
+    };
+    for (const Case& c : cases) EXPECT_EQ(PaletteIndex(c.v), c.index) << c.v;
+}
+
+TEST(PaletteKit, RebuildFollowsTheWorkingSet) {
+    CParam p;
+    p.colflg = 0;
+    p.ucolcirc = Rgb(10, 20, 30);
+    p.ifntsz = 33;
+    p.ilegxpos = 70;
+    p.ilegypos = 60;
+    CGrafics kit(p);
+    EXPECT_EQ(kit.PaletteEntry(236), Rgb(255, 255, 255));  // grey ramp
+    EXPECT_EQ(kit.thinCirclePen, (Pen{Rgb(10, 20, 30), 1, PenStyle::Solid}));
+    EXPECT_EQ(kit.thickCirclePen.width, 3);
+    EXPECT_EQ(kit.thickFramePen, (Pen{0, 3, PenStyle::Solid}));
+    EXPECT_EQ(kit.protocolBorderPen, (Pen{Rgb(128, 128, 255), 13, PenStyle::Solid}));
+    EXPECT_EQ(kit.fullScreenFont, (Font{33, true, true}));
+    EXPECT_EQ(kit.ilegxpos, 70);
+    EXPECT_EQ(kit.ilegypos, 60);
+
+    p.colflg = 1;
+    kit.Rebuild(p);
+    EXPECT_EQ(kit.PaletteEntry(236), Rgb(255, 255, 251));
+    EXPECT_EQ(kit.PaletteBrush(104), Brush::Solid(Rgb(255, 0, 0)));
+}
+
+}  // namespace
+}  // namespace bv
