@@ -10,12 +10,6 @@ root=$(pwd)
 bash scripts/install-deps.sh
 
 jobs=$(nproc)
-# A decimal-comma locale, so that the tests can show files do not follow the user's locale.
-if [ ! -d build/locales/de_DE.UTF-8 ]; then
-  mkdir -p build/locales
-  localedef -i de_DE -f UTF-8 build/locales/de_DE.UTF-8 >/dev/null 2>&1 || true
-fi
-export LOCPATH="$root/build/locales"
 fuzz_seconds=${BLINKVALE_FUZZ_SECONDS:-30}
 
 echo "== build (release, warnings as errors)"

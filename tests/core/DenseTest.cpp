@@ -243,7 +243,7 @@ TEST(DenseValues, DynamicResponseTimesFromRampsOrPromptCells) {
     run.Hit(0, 0, 1, 1.0);
     run.raw.dcentredly = 0.6;
     run.raw.drtref = 0.4;
-    run.raw.fpromptrt[1] = 0.8f;  // cell (0, 1)
+    run.raw.fpromptrt[1] = 0.4f;  // cell (0, 1)
     run.raw.bpromptrt = 1;
 
     // Ramp times: 1.0 − 0.6 = 0.4 s = drtref in one of two scans.
@@ -255,7 +255,7 @@ TEST(DenseValues, DynamicResponseTimesFromRampsOrPromptCells) {
     // Prompt times: both scans contribute the cell's time, hit or not.
     CDense prompt = Builder(0);
     ASSERT_TRUE(prompt.BuildMaps(run.raw, 2, 2, 0, 2, 1, 1));
-    EXPECT_FLOAT_EQ(prompt.ResponseTime(0, 1), 0.25f);  // 2^(−0.8 / 0.4) in both scans
+    EXPECT_FLOAT_EQ(prompt.ResponseTime(0, 1), 0.5f);  // 2^(−0.4 / 0.4) in both scans
     EXPECT_EQ(prompt.ResponseTime(1, 1), 0.0f);        // no prompt time in that cell
 
     // Without a positive reference no time can be encoded.

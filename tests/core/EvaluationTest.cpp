@@ -424,6 +424,21 @@ TEST(EvaluationSensitivity, PromptTimesPerCellAndTheirFilling) {
     }
 }
 
+TEST(EvaluationSensitivity, FilledCellsNeverFillOthers) {
+    // 5 × 2 grid, prompt times only at the two ends of the first row. The middle cell's first
+    // ring holds no measured time (only cells filled before it), so it takes the second ring.
+    RunBuilder b(5, 2, 1, 10);
+    for (auto [col, t] : {std::pair{0, 0.4}, std::pair{4, 0.8}}) {
+        const int p = b.Prompt(0, 0, col);
+        b.raw.flashes[p].ihit = 1;
+        b.raw.flashes[p].drt = t;
+    }
+    DynamicSensitivity(b.raw, 0.3, 0.2, 0.0f, 0.002f, 0.2f, 1);
+    EXPECT_NEAR(b.raw.fpromptrt[1], 0.4f, 1e-6);
+    EXPECT_NEAR(b.raw.fpromptrt[2], 0.6f, 1e-6);
+    EXPECT_NEAR(b.raw.fpromptrt[3], 0.8f, 1e-6);
+}
+
 TEST(EvaluationSensitivity, PromptTimesAveragedOverScans) {
     RunBuilder b(2, 1, 2, 2);
     auto prompt = [&](int scan, int col, double t) {
