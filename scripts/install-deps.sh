@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   libcli11-dev nlohmann-json3-dev
   python3 locales
+  qt6-base-dev libgl-dev fonts-dejavu-core poppler-utils
 )
 if [ "${1:-}" = "--gui" ]; then
   shift

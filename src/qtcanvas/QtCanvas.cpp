@@ -143,7 +143,11 @@ void QtCanvas::Ellipse(const Rect& r0) {
     p_.setRenderHint(QPainter::Antialiasing, false);
 }
 
-void QtCanvas::FillRect(const Rect& r, Colorref color) { p_.fillRect(Area(Normalised(r)), ToQColor(color)); }
+void QtCanvas::FillRect(const Rect& r, Colorref color) {
+    // As with a device context, an empty or inverted rectangle fills nothing.
+    if (r.Width() <= 0 || r.Height() <= 0) return;
+    p_.fillRect(Area(r), ToQColor(color));
+}
 
 void QtCanvas::TextOut(Point topLeft, std::string_view text) {
     UseTextState();

@@ -279,6 +279,12 @@ TEST(DenseHostile, GridsThatCannotBeBuilt) {
         EXPECT_TRUE(d.fsensmap.empty());
         EXPECT_TRUE(d.corners.empty());
     }
+    // A record without any slot (nothing run, or N = 0 in a file).
+    CRawdata empty;
+    CDense d = Builder(0);
+    EXPECT_FALSE(d.BuildMaps(empty, 10, 6, 1, 1, 1, 1));
+    EXPECT_EQ(empty.fvalmax, 0.0f);
+    EXPECT_EQ(empty.fvalmin, 0.0f);
 }
 
 TEST(DenseHostile, IncompleteAndDamagedRecordsBuildInsideTheirArrays) {

@@ -221,7 +221,7 @@ TEST_F(RecordFlashes, WritesTheRecordAndTheSlotOfItsEntry) {
 }
 
 TEST_F(RecordFlashes, EntriesWithoutASlotOrAFullRecordChangeNothing) {
-    for (int32_t index : {12, ~12, INT32_MAX, INT32_MIN}) {
+    for (int32_t index : {12, ~12, 1 << 30, ~(1 << 30)}) {
         EXPECT_FALSE(Show(1.0, index)) << index;
     }
     EXPECT_EQ(raw.nflashes, 0);

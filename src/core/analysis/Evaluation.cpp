@@ -74,7 +74,7 @@ void FillEmptyCells(std::vector<float>& cells, int64_t rows, int64_t cols) {
             float sum = 0.0f;
             int count = 0;
             auto add = [&](int64_t r, int64_t c) {
-                const float v = cells[r * cols + c];
+                const float v = measured[r * cols + c];
                 if (v > 0.0f) {
                     sum += v;
                     ++count;

@@ -36,7 +36,8 @@ void EvaluateRun(CRawdata& raw, CParam& working, int32_t separationMs,
 void Reevaluate(CRawdata& raw, const CParam& saved, const CParam& working, int32_t separationMs);
 
 // dwindow = min(windisc · davgrt, intervalMs / 1000 · dtgate); every attributable response whose
-// time is at most dwindow marks its flash as a hit (nhits), later ones count in noutside.
+// time is at most dwindow marks its flash as a hit, later ones count as outside. The counts are
+// added to nhits and noutside (zero after a run start; Reevaluate clears them first).
 void ApplyTimingWindow(CRawdata& raw, uint32_t intervalMs);
 
 // Average prompt response time, clamped to 0.15 … 0.8 s, into dpromptrt (also returned), and the

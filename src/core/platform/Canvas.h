@@ -151,7 +151,8 @@ public:
     // Interior with the brush, outline with the pen.
     virtual void Rectangle(const Rect& r) = 0;
     virtual void Ellipse(const Rect& r) = 0;
-    // Interior only, in one colour; pen and brush stay as they are.
+    // Interior only, in one colour; pen and brush stay as they are. An empty or inverted
+    // rectangle fills nothing.
     virtual void FillRect(const Rect& r, Colorref color) = 0;
     // One line of text with its cell's top-left corner at `topLeft`; never clipped.
     virtual void TextOut(Point topLeft, std::string_view text) = 0;
