@@ -159,6 +159,10 @@ protected:
         r.tmeasured = 1700000000;
         doc.m_run.nflashy = 3;
         doc.m_run.nscan = 2;
+        // A static run: its stored results stand when the file is opened again (a dynamic-mode
+        // record would be evaluated anew on opening).
+        doc.m_param.idynmode = 0;
+        doc.m_run.idynmode = 0;
         doc.MarkEvaluatedRun();
         doc.StoreRunResults(0.02f, 0.04f);
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "analysis/Evaluation.h"
 #include "document/AppState.h"
 #include "document/PasswordEntry.h"
 #include "platform/Prompt.h"
@@ -36,6 +37,7 @@ std::string WithDefaultExtension(const std::string& path) {
 
 CBlinkvaleDoc::CBlinkvaleDoc(AppState& application) : app(application) {
     m_param = app.theParam;
+    m_dense.Init(m_param);
     ++app.docCount;
     app.documents.push_back(this);
 }
@@ -82,7 +84,49 @@ bool CBlinkvaleDoc::RefreshRunCopies(bool convertTexts) {
     m_run.lfldytime = m_param.lfldytime;
     m_run.fldynnorm = m_param.fldynnorm;
     m_run.fdynjump = m_param.fdynjump;
+    m_dense.Init(m_param);
     return true;
+}
+
+bool CBlinkvaleDoc::RebuildMaps() {
+    return m_dense.BuildMaps(m_raw, m_run.nflashx, m_run.nflashy, m_run.integr, m_run.nscan, m_run.idynmode,
+                             m_param.irespjmode);
+}
+
+void CBlinkvaleDoc::ReevaluateMeasurement() {
+    Reevaluate(m_raw, m_paramSaved, m_param, m_paramSaved.iseptime);
+    RebuildMaps();
+}
+
+void CBlinkvaleDoc::ApplyAnalysisSettings(const CParam& v) {
+    m_param.integr = v.integr;
+    m_param.interopt = v.interopt;
+    if (m_param.idynmode != 0) m_param.irespjmode = v.irespjmode;
+    m_param.fscreen = v.fscreen;
+    m_param.fdisthead = v.fdisthead;
+    m_param.fpixpcm = v.fpixpcm;
+    m_param.fldynnorm = v.fldynnorm;
+    m_param.dtgate = v.dtgate;
+    m_param.windisc = v.windisc;
+    m_param.proc_freq = v.proc_freq;
+    m_param.imaxdly = v.imaxdly;
+
+    m_paramSaved.integr = m_param.integr;
+    m_paramSaved.interopt = m_param.interopt;
+    m_paramSaved.irespjmode = m_param.irespjmode;
+    m_paramSaved.fldynnorm = m_param.fldynnorm;
+    m_paramSaved.dtgate = m_param.dtgate;
+    m_paramSaved.windisc = m_param.windisc;
+    m_paramSaved.proc_freq = m_param.proc_freq;
+    m_paramSaved.imaxdly = m_param.imaxdly;
+    if (m_paramSaved.isphere != 2) {
+        m_paramSaved.fscreen = m_param.fscreen;
+        m_paramSaved.fdisthead = m_param.fdisthead;
+        m_paramSaved.fpixpcm = m_param.fpixpcm;
+    }
+    RefreshRunCopies(false);
+    ReevaluateMeasurement();
+    m_modified = true;
 }
 
 void CBlinkvaleDoc::StoreRunResults(float finalFlashSize, float fullBrightnessSize) {
@@ -291,6 +335,7 @@ SaveResult CBlinkvaleDoc::SaveTo(const std::string& path, Replace mode) {
     m_param = m_paramSaved;
     RefreshRunCopies(false);
     m_evaluated = 1;
+    RebuildMaps();
     for (CBlinkvaleDoc* doc : app.documents) {
         if (doc->m_param.iencrypt != theParam.iencrypt) doc->SetModified(true);
     }
@@ -332,6 +377,9 @@ bool CBlinkvaleDoc::OnOpenDocument(const std::string& path) {
     // Opening an enciphered document switches encryption on for later saves. Any value but 0
     // counts as on, so that an odd stored value can never leave the option half on.
     if ((m_param.iencrypt != 0 || m_encrypted == 1) && app.theParam.iencrypt < 1) app.theParam.iencrypt = 1;
+    // The arrays a dynamic-mode evaluation derives are not stored: evaluate again.
+    if (m_run.idynmode == 1) Reevaluate(m_raw, m_paramSaved, m_param, m_paramSaved.iseptime);
+    RebuildMaps();
     m_modified = false;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/Dense.h"
 #include "analysis/RawData.h"
 #include "document/DocumentFile.h"
 #include "document/PasswordEntry.h"
@@ -62,6 +63,16 @@ public:
     // A run has been evaluated: the document holds a measurement now.
     void MarkEvaluatedRun();
 
+    // The maps from the record as it stands (after an evaluation, a read or a save).
+    bool RebuildMaps();
+    // Re-evaluates the measurement with the snapshot's evaluation settings, then rebuilds the
+    // maps (changed analysis settings, reset, load of a dynamic-mode record).
+    void ReevaluateMeasurement();
+    // The analysis settings of `source` applied to a document that holds a measurement, as the
+    // analysis sheet does: working set, the snapshot's analysis values (calibration only without
+    // spherical correction), refresh, re-evaluation and maps; the document becomes modified.
+    void ApplyAnalysisSettings(const CParam& source);
+
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
     const std::string& PathName() const { return m_pathName; }
@@ -74,6 +85,7 @@ public:
     CParam m_param;
     CParam m_paramSaved;
     CRawdata m_raw;
+    CDense m_dense;
     std::string m_ipaddrText;
     std::string m_userText;
     std::string m_fileName;
