@@ -9,5 +9,8 @@ namespace bv::cli {
 void AddInfoCommand(CLI::App& app, int& status);
 void AddConvertCommand(CLI::App& app, int& status);
 void AddSettingsCommand(CLI::App& app, int& status);
+void AddEvaluateCommand(CLI::App& app, int& status);
+void AddExportCommand(CLI::App& app, int& status);
+void AddReportCommand(CLI::App& app, int& status);
 
 }  // namespace bv::cli

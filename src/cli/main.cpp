@@ -1,5 +1,5 @@
-// blinkvale-cli: the command-line tool over the Blinkvale core — reading, checking and
-// converting measurement files, and the settings file.
+// blinkvale-cli: the command-line tool over the Blinkvale core — reading, checking,
+// converting, evaluating, exporting and drawing measurement files, and the settings file.
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +14,9 @@ int main(int argc, char** argv) {
     bv::cli::AddInfoCommand(app, status);
     bv::cli::AddConvertCommand(app, status);
     bv::cli::AddSettingsCommand(app, status);
+    bv::cli::AddEvaluateCommand(app, status);
+    bv::cli::AddExportCommand(app, status);
+    bv::cli::AddReportCommand(app, status);
     CLI11_PARSE(app, argc, argv);
     return status;
 }

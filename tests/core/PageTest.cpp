@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "PageFixture.h"
+#include "analysis/Dense.h"
 #include "view/MapPlot.h"
 #include "view/MeasurementPage.h"
 #include "view/PageTexts.h"
@@ -578,6 +579,43 @@ TEST(PageHostile, AbsurdLayoutAndScreenValues) {
         DrawView(tiny, ScreenView(r, fx.kit), fx.Input(), fx.kit);
         EXPECT_FALSE(tiny.calls.empty());
     }
+}
+
+// The maps as the map builder leaves them: a 4 × 3 static run, every other flash seen.
+TEST(PageMaps, DrawnFromARealBuild) {
+    PageFixture fx;
+    fx.param.interopt = 0;
+    fx.run.idynmode = 0;
+    fx.run.isense = 0;
+    CRawdata& raw = fx.raw;
+    raw.nscans = 1;
+    raw.nslots = 12;
+    raw.davgrt = 0.4;
+    raw.gridslot.clear();
+    raw.flashes.clear();
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 4; ++k) {
+            FlashRecord f;
+            f.ix = f.icx = 100 + 200 * k;
+            f.iy = f.icy = 100 + 200 * r;
+            f.ihit = (r * 4 + k) % 2;
+            f.drt = f.ihit ? 0.4 : 0.0;
+            raw.gridslot.push_back(static_cast<int32_t>(raw.flashes.size()));
+            raw.flashes.push_back(f);
+        }
+    }
+    raw.nflashes = 12;
+    CDense dense;
+    dense.Init(fx.param);
+    ASSERT_TRUE(dense.BuildMaps(raw, 4, 3, 0, 1, 0, 0));
+    fx.maps = MapData::From(dense);
+    ASSERT_TRUE(fx.maps.Consistent());
+    RecordingCanvas cv = DrawScreen(fx);
+    const std::vector<const DrawCall*> fills = cv.OfKind(Kind::FillRect);
+    ASSERT_GE(fills.size(), 1u + 12u);
+    // Seen cells in white (entry 236), missed ones in black (entry 0), row by row.
+    for (int c = 0; c < 12; ++c)
+        EXPECT_EQ(fills[static_cast<size_t>(1 + c)]->fill, PaletteColor(c % 2 ? 236 : 0, true)) << c;
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// Opening a measurement file in the command-line tool exactly as the program opens it: a
+// document of its own, the password from --password or BLINKVALE_PASSWORD, messages on standard
+// error. The settings file is neither read nor written.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "CliPrompt.h"
+#include "document/AppState.h"
+#include "document/Document.h"
+#include "platform/SystemInfo.h"
+
+namespace bv::cli {
+
+class CliSession {
+public:
+    explicit CliSession(std::optional<std::string> password);
+    // The opened document, or nothing with the messages already printed; `status` then holds
+    // the exit status (2 refused, 3 wrong password).
+    CBlinkvaleDoc* Open(const std::string& path, int& status);
+
+private:
+    CliPrompt prompt_;
+    PosixSystemInfo system_;
+    AppState app_;
+    std::unique_ptr<CBlinkvaleDoc> doc_;
+};
+
+}  // namespace bv::cli

@@ -1,0 +1,112 @@
+#include <QGuiApplication>
+#include <QPageSize>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "CliDocument.h"
+#include "Commands.h"
+#include "qtcanvas/PageRender.h"
+#include "view/Grafics.h"
+#include "view/PageInput.h"
+
+namespace bv::cli {
+namespace {
+
+struct ReportOptions {
+    std::string file;
+    std::string out;
+    std::string password;
+    std::string paper = "A4";
+    bool landscape = false;
+    std::string size = "1600x1000";
+    bool anonymous = false;
+};
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+    if (s.size() < tail.size()) return false;
+    std::string end = s.substr(s.size() - tail.size());
+    for (auto& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == tail;
+}
+
+int Report(const ReportOptions& o) {
+    const bool pdf = EndsWith(o.out, ".pdf");
+    if (!pdf && !EndsWith(o.out, ".png")) {
+        std::cerr << "The output must be a .pdf or a .png file.\n";
+        return 1;
+    }
+    int width = 0, height = 0;
+    if (std::sscanf(o.size.c_str(), "%dx%d", &width, &height) != 2 || width < 64 || height < 64 || width > 20000 ||
+        height > 20000) {
+        std::cerr << "--size takes WIDTHxHEIGHT in pixels (64 to 20000), e.g. 1600x1000.\n";
+        return 1;
+    }
+    if (o.paper != "A4" && o.paper != "letter") {
+        std::cerr << "--paper takes A4 or letter.\n";
+        return 1;
+    }
+
+    CliSession session(PasswordFromArgsOrEnv(o.password));
+    int status = 0;
+    CBlinkvaleDoc* doc = session.Open(o.file, status);
+    if (doc == nullptr) return status;
+
+    // Drawing text needs a GUI application; no display is needed for images and PDF.
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+        // Qt wants a private runtime folder and complains on every run without one.
+        const std::string runtime = "/tmp/runtime-" + std::to_string(::getuid());
+        ::mkdir(runtime.c_str(), 0700);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    int argc = 1;
+    char name[] = "blinkvale-cli";
+    char* argv[] = {name, nullptr};
+    QGuiApplication qapp(argc, argv);
+
+    CParam printing = doc->app.theParam;
+    if (o.anonymous) printing.banonym = 1;
+    const CGrafics kit(doc->m_param);
+    const MapData maps = MapData::From(doc->m_dense);
+    const Image picture = RenderInstructionPicture();
+    const PageInput in = MakePageInput(*doc, printing, maps, &picture);
+    Status written;
+    if (pdf) {
+        PdfOptions options;
+        options.pageSize = QPageSize(o.paper == "letter" ? QPageSize::Letter : QPageSize::A4);
+        options.landscape = o.landscape;
+        written = WritePagePdf(o.out, in, kit, options);
+    } else {
+        ImageOptions options;
+        options.size = QSize(width, height);
+        written = WritePagePng(o.out, in, kit, options);
+    }
+    if (!written) {
+        std::cerr << written.message << '\n';
+        return 2;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void AddReportCommand(CLI::App& app, int& status) {
+    auto options = std::make_shared<ReportOptions>();
+    CLI::App* cmd = app.add_subcommand(
+        "report", "Draw the measurement page: as printed (with the protocol) into a PDF, as on screen into a PNG");
+    cmd->add_option("FILE", options->file, "The .vft file")->required();
+    cmd->add_option("-o,--output", options->out, "OUT.pdf or OUT.png")->required();
+    cmd->add_option("--password", options->password, "Password of an encrypted file (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--paper", options->paper, "A4 or letter (PDF)")->capture_default_str();
+    cmd->add_flag("--landscape", options->landscape, "Landscape page (PDF)");
+    cmd->add_option("--size", options->size, "WIDTHxHEIGHT of the PNG")->capture_default_str();
+    cmd->add_flag("--anonymous", options->anonymous, "Leave out the user block and the file name");
+    cmd->callback([options, &status] { status = Report(*options); });
+}
+
+}  // namespace bv::cli
