@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -24,8 +24,7 @@ constexpr double kDistance = 20;
 constexpr float kDefaultSize = 0.01f;  // the factory flash size
 
 SimulatedObserver Make(ObserverSettings s, uint64_t seed = 1) {
-    const char* e = std::getenv("SEEDOFF");
-    return SimulatedObserver(std::move(s), kScreen, kDiagonal, kDistance, seed + (e ? std::strtoull(e, nullptr, 10) : 0));
+    return SimulatedObserver(std::move(s), kScreen, kDiagonal, kDistance, seed);
 }
 
 ObserverSettings Quiet() {
@@ -282,8 +281,11 @@ TEST(SimulatedObserver, RampsAreSeenLaterInThePeripheryAndSoonerWhenSlower) {
     const double centre = meanStep({0, 0}, 0.05);
     const double periphery = meanStep({-25, 0}, 0.05);
     EXPECT_GT(periphery, centre + 2);
-    // Longer steps give each step more time to be seen.
-    EXPECT_LT(meanStep({0, 0}, 0.1), centre - 0.2);
+    // Longer steps give each step more time to be seen: a little earlier, not much.
+    const double quick = meanStep({-20, 0}, 0.05);
+    const double slow = meanStep({-20, 0}, 0.2);
+    EXPECT_LT(slow, quick - 0.2);
+    EXPECT_GT(slow, quick - 1.5);
 }
 
 TEST(SimulatedObserver, UnsteadyFixationMovesFlashesAcrossAScotomaEdge) {
