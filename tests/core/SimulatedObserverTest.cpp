@@ -35,7 +35,7 @@ ObserverSettings Quiet() {
     return s;
 }
 
-ShownFlash FlashAt(const SimulatedObserver& o, VisualAngle where, float size = kDefaultSize,
+ShownFlash FlashAt(const SimulatedObserver& o, Degrees where, float size = kDefaultSize,
                    float brightness = 1, double onset = 0) {
     const PixelPoint p = o.ToPixels(where);
     ShownFlash f;
@@ -48,7 +48,7 @@ ShownFlash FlashAt(const SimulatedObserver& o, VisualAngle where, float size = k
 }
 
 // Share of `n` static flashes of 50 ms at `where` that get an answer.
-double SeenShare(SimulatedObserver& o, VisualAngle where, int n, float size = kDefaultSize,
+double SeenShare(SimulatedObserver& o, Degrees where, int n, float size = kDefaultSize,
                  float brightness = 1) {
     int seen = 0;
     for (int i = 0; i < n; ++i) {
@@ -64,7 +64,7 @@ struct RampAnswer {
     double press = 0;
     double stepOnset = 0;
 };
-std::optional<RampAnswer> RunRamp(SimulatedObserver& o, VisualAngle where, double start,
+std::optional<RampAnswer> RunRamp(SimulatedObserver& o, Degrees where, double start,
                                   double tick = 0.05) {
     constexpr int kSteps = 24;
     const double growth = std::exp(std::log(0.2 / 0.002) / kSteps);
@@ -97,7 +97,7 @@ TEST(SimulatedObserverGeometry, PixelsToDegreesWithYUpward) {
     auto off = [&](double a) { return kDistance * std::tan(a * deg) * ppu; };
     struct Case {
         PixelPoint px;
-        VisualAngle expected;
+        Degrees expected;
     };
     const double diag = std::atan(std::hypot(3.0, 4.0) / kDistance) / deg;  // 3 in right, 4 in down
     const Case cases[] = {
@@ -109,7 +109,7 @@ TEST(SimulatedObserverGeometry, PixelsToDegreesWithYUpward) {
         {{960 + 3 * ppu, 540 + 4 * ppu}, {diag * 0.6, -diag * 0.8}},
     };
     for (const Case& c : cases) {
-        const VisualAngle a = o.ToDegrees(c.px);
+        const Degrees a = o.ToDegrees(c.px);
         EXPECT_NEAR(a.x, c.expected.x, 1e-9) << c.px.x << "," << c.px.y;
         EXPECT_NEAR(a.y, c.expected.y, 1e-9) << c.px.x << "," << c.px.y;
         const PixelPoint back = o.ToPixels(a);
@@ -149,7 +149,7 @@ TEST(SimulatedObserver, ReactionTimesGrowWithEccentricity) {
             ASSERT_TRUE(ApplyObserverOption(s, "--rt", c.rtOption));
         }
         SimulatedObserver o = Make(s, 7);
-        auto times = [&](VisualAngle where) {
+        auto times = [&](Degrees where) {
             std::vector<double> rt;
             for (int i = 0; i < 4000; ++i) {
                 const double onset = 10.0 * i;
@@ -173,7 +173,7 @@ TEST(SimulatedObserver, ReactionTimesGrowWithEccentricity) {
 TEST(SimulatedObserver, BlindSpotOnTheTemporalSideOfTheTestedEye) {
     struct Case {
         Eye eye;
-        VisualAngle where;
+        Degrees where;
         float size;
         bool seen;
     };
@@ -199,7 +199,7 @@ TEST(SimulatedObserver, BlindSpotOnTheTemporalSideOfTheTestedEye) {
 }
 
 // Size of the smallest factory-grid flash that is seen with at least `p` at `where`.
-float SizeSeenWith(const SimulatedObserver& o, VisualAngle where, double p) {
+float SizeSeenWith(const SimulatedObserver& o, Degrees where, double p) {
     for (float size = 0.0005f; size < 0.2f; size *= 1.05f) {
         if (o.SeenProbability(FlashAt(o, where, size), 0.05) >= p) return size;
     }
@@ -208,7 +208,7 @@ float SizeSeenWith(const SimulatedObserver& o, VisualAngle where, double p) {
 }
 
 TEST(SimulatedObserver, ScotomaDepthLowersDetection) {
-    const VisualAngle centre{12, 6};
+    const Degrees centre{12, 6};
     // A flash well seen in a healthy field: absolute loss hides it entirely, partial loss
     // in proportion to its depth; the same flash mirrored outside is unaffected.
     const double depths[] = {0, 0.3, 0.6, 1};
@@ -231,7 +231,7 @@ TEST(SimulatedObserver, ScotomaDepthLowersDetection) {
 
 TEST(SimulatedObserver, DetectionRisesWithStrengthAndALittleWithExposure) {
     const SimulatedObserver o = Make(Quiet());
-    const VisualAngle where{-10, 5};
+    const Degrees where{-10, 5};
     // Sizes step by whole pixels of the drawn cross, so equal neighbours are allowed.
     double last = 0;
     for (float size = 0.001f; size < 0.05f; size *= 1.1f) {
@@ -265,7 +265,7 @@ TEST(SimulatedObserver, DetectionRisesWithStrengthAndALittleWithExposure) {
 
 TEST(SimulatedObserver, RampsAreSeenLaterInThePeripheryAndSoonerWhenSlower) {
     SimulatedObserver o = Make(Quiet(), 13);
-    auto meanStep = [&](VisualAngle where, double tick) {
+    auto meanStep = [&](Degrees where, double tick) {
         double sum = 0;
         int answered = 0;
         for (int i = 0; i < 1000; ++i) {
@@ -377,7 +377,7 @@ TEST(SimulatedObserver, SameSeedSameAnswers) {
         std::vector<double> out;
         for (int i = 0; i < 200; ++i) {
             const double t = 4.0 * i;
-            const VisualAngle where{(i % 11) * 4.0 - 20, (i % 7) * 4.0 - 12};
+            const Degrees where{(i % 11) * 4.0 - 20, (i % 7) * 4.0 - 12};
             const auto a = i % 2 ? o.OnFlash(FlashAt(o, where, 0.004f, 1, t), 0.05)
                                  : std::optional<double>(RunRamp(o, where, t).value_or(RampAnswer{}).press);
             out.push_back(a.value_or(-1));

@@ -181,7 +181,7 @@ SimulatedObserver::SimulatedObserver(ObserverSettings settings, const ScreenRect
     distance_ = fdisthead;
 }
 
-VisualAngle SimulatedObserver::ToDegrees(PixelPoint p) const {
+Degrees SimulatedObserver::ToDegrees(PixelPoint p) const {
     const double X = (p.x - cx_) / ppu_;
     const double Y = (cy_ - p.y) / ppu_;
     const double r = std::hypot(X, Y);
@@ -190,14 +190,14 @@ VisualAngle SimulatedObserver::ToDegrees(PixelPoint p) const {
     return {ecc * X / r, ecc * Y / r};
 }
 
-PixelPoint SimulatedObserver::ToPixels(VisualAngle a) const {
+PixelPoint SimulatedObserver::ToPixels(Degrees a) const {
     const double ecc = std::hypot(a.x, a.y);
     if (ecc == 0) return {cx_, cy_};
     const double r = distance_ * std::tan(ecc / kDegPerRad);
     return {cx_ + r * a.x / ecc * ppu_, cy_ - r * a.y / ecc * ppu_};
 }
 
-double SimulatedObserver::Sensitivity(VisualAngle p) const {
+double SimulatedObserver::Sensitivity(Degrees p) const {
     const ObserverSettings& s = settings_;
     const double bx = s.eye == Eye::kRight ? s.blindSpotX : -s.blindSpotX;
     if (s.blindSpotWidth > 0 && s.blindSpotHeight > 0) {
@@ -216,12 +216,12 @@ double SimulatedObserver::Sensitivity(VisualAngle p) const {
     return sensitivity;
 }
 
-VisualAngle SimulatedObserver::Retinal(int32_t x, int32_t y, VisualAngle gaze) const {
-    const VisualAngle a = ToDegrees({static_cast<double>(x), static_cast<double>(y)});
+Degrees SimulatedObserver::Retinal(int32_t x, int32_t y, Degrees gaze) const {
+    const Degrees a = ToDegrees({static_cast<double>(x), static_cast<double>(y)});
     return {a.x - gaze.x, a.y - gaze.y};
 }
 
-double SimulatedObserver::RelativeStrength(const ShownFlash& f, VisualAngle gaze) const {
+double SimulatedObserver::RelativeStrength(const ShownFlash& f, Degrees gaze) const {
     const double brightness = std::clamp(static_cast<double>(f.brightness), 0.0, 1.0);
     if (!(brightness > 0) || !(f.size >= 0)) return 0;
     // The cross as the stimulus window draws it: half arm trunc(h · size / 2 + 0.5), each bar
@@ -247,7 +247,7 @@ double SimulatedObserver::RelativeStrength(const ShownFlash& f, VisualAngle gaze
                                             a[0] * b[1] - a[1] * b[0]);
             const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
             const double length = std::atan2(cross, dot) * kDegPerRad;
-            const VisualAngle mid = ToDegrees(at((t0 + t1) / 2));
+            const Degrees mid = ToDegrees(at((t0 + t1) / 2));
             sum += length * Sensitivity({mid.x - gaze.x, mid.y - gaze.y});
         }
     }
@@ -278,7 +278,7 @@ double SimulatedObserver::Normal() {
     return std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2);
 }
 
-VisualAngle SimulatedObserver::DrawGaze() {
+Degrees SimulatedObserver::DrawGaze() {
     const double sd = settings_.fixationSd;
     const double gx = Normal();
     const double gy = Normal();
@@ -296,12 +296,12 @@ double SimulatedObserver::ReactionTime(double eccentricity) {
 }
 
 std::optional<double> SimulatedObserver::OnFlash(const ShownFlash& flash, double durationSec) {
-    const VisualAngle gaze = DrawGaze();
+    const Degrees gaze = DrawGaze();
     // Prompt flashes travel with a negated duration in the record; the exposure is the same.
     const double p = Detection(RelativeStrength(flash, gaze), std::abs(durationSec));
     if (Uniform() >= p) return std::nullopt;
     if (Uniform() < settings_.lapseRate) return std::nullopt;
-    const VisualAngle r = Retinal(flash.x, flash.y, gaze);
+    const Degrees r = Retinal(flash.x, flash.y, gaze);
     return flash.onset + ReactionTime(std::hypot(r.x, r.y));
 }
 
@@ -324,7 +324,7 @@ std::optional<double> SimulatedObserver::OnRampStep(const ShownFlash& flash, int
     if (Uniform() >= p) return std::nullopt;
     ramp_.finished = true;
     if (Uniform() < settings_.lapseRate) return std::nullopt;
-    const VisualAngle r = Retinal(flash.x, flash.y, ramp_.gaze);
+    const Degrees r = Retinal(flash.x, flash.y, ramp_.gaze);
     return flash.onset + ReactionTime(std::hypot(r.x, r.y));
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "analysis/RawData.h"
+#include "analysis/VisualAngle.h"
 #include "testrun/Observer.h"
 #include "util/Status.h"
 
@@ -86,10 +87,6 @@ bool IsObserverOption(std::string_view option);
 Status ApplyObserverOption(ObserverSettings& settings, std::string_view option,
                            std::string_view value);
 
-struct VisualAngle {
-    double x = 0, y = 0;  // degrees, x to the right, y upward
-};
-
 struct PixelPoint {
     double x = 0, y = 0;  // screen pixels, rows growing downward
 };
@@ -108,12 +105,12 @@ public:
     std::vector<double> SpontaneousPresses(double from, double to) override;
     std::optional<double> PauseAt(double now) override;
 
-    VisualAngle ToDegrees(PixelPoint p) const;
+    Degrees ToDegrees(PixelPoint p) const;
     // Inverse of ToDegrees, for eccentricities below 90°.
-    PixelPoint ToPixels(VisualAngle a) const;
+    PixelPoint ToPixels(Degrees a) const;
 
     // Reciprocal of the local threshold; 0 where nothing is seen.
-    double Sensitivity(VisualAngle retinal) const;
+    double Sensitivity(Degrees retinal) const;
 
     // Probability that `flash`, shown for durationSec, is seen with the gaze exactly on the
     // fixation point (before lapses).
@@ -123,11 +120,11 @@ public:
 
 private:
     // Strength over threshold of the drawn cross, with the gaze displaced by `gaze` degrees.
-    double RelativeStrength(const ShownFlash& flash, VisualAngle gaze) const;
+    double RelativeStrength(const ShownFlash& flash, Degrees gaze) const;
     double Detection(double relativeStrength, double exposureSec) const;
-    VisualAngle Retinal(int32_t x, int32_t y, VisualAngle gaze) const;
+    Degrees Retinal(int32_t x, int32_t y, Degrees gaze) const;
     double ReactionTime(double eccentricity);
-    VisualAngle DrawGaze();
+    Degrees DrawGaze();
 
     double Uniform();  // [0, 1)
     double Normal();
@@ -143,7 +140,7 @@ private:
         bool active = false;
         bool finished = false;  // answered or lapsed: the rest of this ramp gets no answer
         int32_t x = 0, y = 0;
-        VisualAngle gaze;
+        Degrees gaze;
         double lastOnset = 0;
         double stepExposure = 0;
     } ramp_;
