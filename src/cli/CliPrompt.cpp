@@ -42,7 +42,7 @@ std::optional<std::string> CliPrompt::AskPassword(bool showWarning) {
     return line;
 }
 
-std::optional<std::string> CliPrompt::AskSavePath(const std::string&) { return std::nullopt; }
+std::optional<std::string> CliPrompt::AskSavePath(const std::string&) { return savePath_; }
 
 std::optional<std::string> PasswordFromArgsOrEnv(const std::string& option) {
     if (!option.empty()) return option;

@@ -19,10 +19,13 @@ public:
     std::optional<std::string> AskSavePath(const std::string& proposedName) override;
 
     bool WrongPassword() const { return wrong_; }
+    // The answer to the save-file dialog (a command names its output file up front).
+    void SetSavePath(std::string path) { savePath_ = std::move(path); }
 
 private:
     std::optional<std::string> password_;
     bool wrong_ = false;
+    std::optional<std::string> savePath_;
     int asked_ = 0;
 };
 

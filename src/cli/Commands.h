@@ -12,5 +12,6 @@ void AddSettingsCommand(CLI::App& app, int& status);
 void AddEvaluateCommand(CLI::App& app, int& status);
 void AddExportCommand(CLI::App& app, int& status);
 void AddReportCommand(CLI::App& app, int& status);
+void AddSimulateCommand(CLI::App& app, int& status);
 
 }  // namespace bv::cli

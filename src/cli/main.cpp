@@ -1,5 +1,6 @@
 // blinkvale-cli: the command-line tool over the Blinkvale core — reading, checking,
-// converting, evaluating, exporting and drawing measurement files, and the settings file.
+// converting, evaluating, exporting and drawing measurement files, simulated tests, and the
+// settings file.
 
 #include <CLI/CLI.hpp>
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
     bv::cli::AddEvaluateCommand(app, status);
     bv::cli::AddExportCommand(app, status);
     bv::cli::AddReportCommand(app, status);
+    bv::cli::AddSimulateCommand(app, status);
     CLI11_PARSE(app, argc, argv);
     return status;
 }

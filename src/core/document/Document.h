@@ -11,6 +11,7 @@
 #include "document/DocumentFile.h"
 #include "document/PasswordEntry.h"
 #include "params/Param.h"
+#include "testrun/Flash.h"
 #include "util/AtomicFile.h"
 
 namespace bv {
@@ -86,6 +87,8 @@ public:
     CParam m_paramSaved;
     CRawdata m_raw;
     CDense m_dense;
+    // The test-run engine: grid, sequence, stimulus drawing and focus thread of this document's run.
+    CFlash m_flash;
     std::string m_ipaddrText;
     std::string m_userText;
     std::string m_fileName;

@@ -1,11 +1,15 @@
 #include "testrun/Flash.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <system_error>
 #include <utility>
 
 #include "document/Document.h"
 #include "params/Param.h"
+#include "platform/Prompt.h"
+#include "testrun/Recording.h"
 
 namespace bv {
 namespace {
@@ -197,6 +201,343 @@ std::optional<FlashPosition> CFlash::NextFlash() {
     const std::optional<int32_t> entry = sequence_.Next();
     if (!entry) return std::nullopt;
     return PositionOf(*entry);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+CFlash::~CFlash() {
+    threadRun_.store(0);
+    if (focusThread_.joinable()) focusThread_.join();
+}
+
+void CFlash::LoadParameters(const CParam& param) {
+    params_ = StimulusParams::From(param);
+}
+
+void CFlash::SetUpDrawing(StimulusSurface& surface) {
+    if (painter_.ready()) return;
+    painter_.SetUp(surface, params_);
+    focusPens_.clear();
+    SetFlashSize(flashSize);
+}
+
+void CFlash::SetFlashSize(float x) {
+    half_ = HalfArm(painter_.height(), x);
+    brightness = FlashBrightness(x, fullBrightSize);
+    std::vector<Pen> pens = FocusPens(params_, brightness);
+    if (threadRunning_ != 0) {
+        // The focus thread draws with these pens; replace them only between its frames.
+        DrawingLockGuard guard(drawLock_);
+        focusPens_ = std::move(pens);
+    } else {
+        focusPens_ = std::move(pens);
+    }
+    flashPen_ = FlashPen(params_, brightness);
+}
+
+void CFlash::MakeRampPens() {
+    rampPens_ = RampPens(params_, ramp_.steps, ramp_.brightStep);
+}
+
+void CFlash::ReleaseDrawing() {
+    if (!painter_.ready()) return;
+    focusPens_.clear();
+    rampPens_.clear();
+    painter_.Release();
+}
+
+void CFlash::Present() {
+    if (StimulusSurface* surface = painter_.surface()) surface->PresentNow();
+}
+
+void CFlash::Notify(FlashEvent event) {
+    if (services_.listener == nullptr) return;
+    event.counter = services_.clock != nullptr ? services_.clock->Now() : 0;
+    services_.listener->OnFlashShown(event);
+}
+
+HoldOutcome CFlash::HoldFlash(bool calibration, int32_t x, int32_t y, const Pen& pen, const FlashEvent& event,
+                              CRawdata* raw, int32_t entry, const FlashPosition* where, float recordSize,
+                              float recordDurationMs, bool repeat, bool* pausedSinceFlash) {
+    if (!painter_.ready() || services_.clock == nullptr) return HoldOutcome::NotDrawn;
+    const Clock& clock = *services_.clock;
+    {
+        DrawingLockGuard guard(drawLock_);
+        painter_.DrawCross(x, y, half_, pen);
+        if (calibration) {
+            autoPhase.flashCounter = clock.Now();
+        } else if (raw != nullptr && where != nullptr && pausedSinceFlash != nullptr) {
+            RecordFlash(*raw, clock, entry, *where, recordSize, brightness, recordDurationMs, repeat,
+                        *pausedSinceFlash);
+        }
+        Notify(event);
+    }
+    Present();
+
+    const int64_t deadline = clock.Now() + CountsForMs(clock.Frequency(), static_cast<double>(flashDueMs_));
+    const HoldResult held = services_.flashTimer != nullptr ? services_.flashTimer->HoldUntil(deadline, kTimerWaitLimitMs)
+                                                            : HoldResult::Failed;
+    if (held != HoldResult::Reached) {
+        const bool set = held == HoldResult::Failed;
+        const char* text = calibration ? (set ? kMsgAutoSet : kMsgAutoWait) : (set ? kMsgMainSet : kMsgMainWait);
+        if (services_.prompt != nullptr) services_.prompt->ShowMessage(text, kMsgTitleAttention, MessageIcon::Exclamation);
+        return set ? HoldOutcome::SetFailed : HoldOutcome::WaitFailed;
+    }
+    {
+        DrawingLockGuard guard(drawLock_);
+        painter_.EraseCross(x, y, half_);
+    }
+    Present();
+    return HoldOutcome::Erased;
+}
+
+HoldOutcome CFlash::DrawStaticFlash(const FlashPosition& where, int32_t entry, bool repeat, CRawdata& raw,
+                                    bool& pausedSinceFlash) {
+    float s = flashSize;
+    float d = static_cast<float>(params_.lfltime);
+    if (params_.icrsperi > 0) {
+        const float g = PeripheryFactor(params_.icrsperi, params_.fcrpera, where.x - painter_.cx(),
+                                        where.y - painter_.cy(), layout_.rmax);
+        if (PeripheryEnlargesSize(params_.icrsperi)) s *= g;
+        if (PeripheryLengthensDuration(params_.icrsperi)) d *= g;
+    }
+    drawSize = s;
+    const double dt = std::trunc(static_cast<double>(d));
+    flashDueMs_ = std::isfinite(dt) ? static_cast<int64_t>(std::clamp(dt, -1.0e12, 1.0e12)) : 0;
+    half_ = HalfArm(painter_.height(), s);
+
+    FlashEvent event;
+    event.kind = FlashEvent::Kind::Static;
+    event.x = where.x;
+    event.y = where.y;
+    event.size = drawSize;
+    event.brightness = brightness;
+    event.durationMs = static_cast<double>(d);
+    return HoldFlash(false, where.x, where.y, flashPen_, event, &raw, entry, &where, drawSize, d, repeat,
+                     &pausedSinceFlash);
+}
+
+HoldOutcome CFlash::DrawPromptFlash(const FlashPosition& where, int32_t entry, bool repeat, CRawdata& raw,
+                                    bool& pausedSinceFlash) {
+    const float s = PromptFlashSize(raw, entry, params_.fdycrsmax);
+    drawSize = s;
+    brightness = 1.0f;
+    flashDueMs_ = params_.lfltime;
+    half_ = HalfArm(painter_.height(), s);
+    const Pen pen = rampPens_.empty() ? FlashPen(params_, 1.0f) : rampPens_.back();
+
+    FlashEvent event;
+    event.kind = FlashEvent::Kind::Prompt;
+    event.x = where.x;
+    event.y = where.y;
+    event.size = s;
+    event.brightness = 1.0f;
+    event.durationMs = params_.lfltime;
+    return HoldFlash(false, where.x, where.y, pen, event, &raw, entry, &where, s,
+                     -static_cast<float>(params_.lfltime), repeat, &pausedSinceFlash);
+}
+
+void CFlash::StartRamp(const FlashPosition& where, int32_t entry, bool repeat, CRawdata& raw, bool& pausedSinceFlash) {
+    drawSize = params_.fdycrsmin;
+    brightness = params_.fdynbrmin;
+    rampX = where.x;
+    rampY = where.y;
+    rampStep = 0;
+    half_ = HalfArm(painter_.height(), drawSize);
+    if (!painter_.ready() || services_.clock == nullptr) return;
+    {
+        DrawingLockGuard guard(drawLock_);
+        painter_.DrawCross(rampX, rampY, half_, rampPens_.empty() ? flashPen_ : rampPens_.front());
+        RecordFlash(raw, *services_.clock, entry, where, params_.fdycrsmax, 1.0f,
+                    static_cast<float>(params_.lfldytime), repeat, pausedSinceFlash);
+        FlashEvent event;
+        event.kind = FlashEvent::Kind::RampStart;
+        event.x = rampX;
+        event.y = rampY;
+        event.size = drawSize;
+        event.brightness = brightness;
+        event.step = 0;
+        Notify(event);
+    }
+    Present();
+    rampStep = 1;
+}
+
+void CFlash::RampStep() {
+    drawSize *= ramp_.growth;
+    brightness += ramp_.brightStep;
+    half_ = HalfArm(painter_.height(), drawSize);
+    if (painter_.ready()) {
+        DrawingLockGuard guard(drawLock_);
+        const size_t j = static_cast<size_t>(std::max(rampStep, 0));
+        const Pen& pen = rampPens_.empty() ? flashPen_ : rampPens_[std::min(j, rampPens_.size() - 1)];
+        painter_.DrawCross(rampX, rampY, half_, pen);
+        FlashEvent event;
+        event.kind = FlashEvent::Kind::RampStep;
+        event.x = rampX;
+        event.y = rampY;
+        event.size = drawSize;
+        event.brightness = brightness;
+        event.step = rampStep;
+        Notify(event);
+    }
+    Present();
+    rampStep += 1;
+}
+
+void CFlash::EndRamp() {
+    if (painter_.ready()) {
+        DrawingLockGuard guard(drawLock_);
+        painter_.EraseCross(rampX, rampY, half_);
+    }
+    Present();
+    rampStep = -1;
+}
+
+HoldOutcome CFlash::DrawCalibrationFlash(int32_t x, int32_t y) {
+    FlashEvent event;
+    event.kind = FlashEvent::Kind::Calibration;
+    event.x = x;
+    event.y = y;
+    event.size = autoPhase.tested;
+    event.brightness = brightness;
+    event.durationMs = static_cast<double>(flashDueMs_);
+    return HoldFlash(true, x, y, flashPen_, event, nullptr, 0, nullptr, 0.0f, 0.0f, false, nullptr);
+}
+
+void CFlash::ShowPause(bool on) {
+    if (on) {
+        if (!painter_.ready()) return;
+        {
+            DrawingLockGuard guard(drawLock_);
+            painter_.DrawPauseText();
+        }
+        Present();
+        return;
+    }
+    if (services_.sleeper != nullptr) services_.sleeper->SleepMs(1000);
+    if (painter_.ready()) {
+        DrawingLockGuard guard(drawLock_);
+        painter_.ClearPauseText();
+        Present();
+    }
+    if (services_.sleeper != nullptr) services_.sleeper->SleepMs(1000);
+}
+
+Pen CFlash::RingErasePen() const {
+    // As wide as the ring was drawn: a focus pen wider than the flash line would otherwise leave
+    // a trail of every frame on the screen.
+    Pen pen = painter_.backgroundPen();
+    if (!focusPens_.empty()) pen.width = std::max(pen.width, focusPens_.front().width);
+    return pen;
+}
+
+void CFlash::DrawFocusFrame() {
+    if (!painter_.ready()) return;
+    {
+        DrawingLockGuard guard(drawLock_);
+        Canvas& canvas = *painter_.canvas();
+        DrawRingShape(canvas, ring_.previous(), RingErasePen());
+        int32_t pen = 0;
+        const RingShape shape = ring_.Advance(pen);
+        if (!focusPens_.empty()) {
+            DrawRingShape(canvas, shape, focusPens_[static_cast<size_t>(std::clamp<int32_t>(
+                                             pen, 0, static_cast<int32_t>(focusPens_.size()) - 1))]);
+        }
+        ring_.SetPrevious(shape);
+    }
+    if (StimulusSurface* surface = painter_.surface()) {
+        if (services_.focusMode == FocusMode::Thread) {
+            surface->RequestPresent();
+        } else {
+            surface->PresentNow();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Timing
+
+bool CFlash::StartFocusThread() {
+    if (threadRunning_ != 0) return true;
+    params_.mfsize = ring_.SetUp(params_, painter_.cx(), painter_.cy(), painter_.height());
+    // The timer resolution of the original platform: nothing to raise on Linux.
+    timerPeriod_ = 0;
+    drawLock_.Release();
+    threadRun_.store(1);
+    focusMessagesShown_.store(0);
+    if (services_.focusMode == FocusMode::Thread) {
+        try {
+            focusThread_ = std::jthread([this] { FocusThreadMain(); });
+        } catch (const std::system_error&) {
+            threadRun_.store(0);
+            threadRunning_ = 0;
+            return false;
+        }
+    }
+    threadRunning_ = 1;
+    if (services_.beeper != nullptr) services_.beeper->Beep(3000, 300);
+    return true;
+}
+
+void CFlash::FocusMessage(int which, const char* text) {
+    const uint32_t bit = 1u << which;
+    if ((focusMessagesShown_.fetch_or(bit) & bit) != 0) return;
+    if (services_.threadPrompt != nullptr) {
+        services_.threadPrompt->ShowMessage(text, kMsgTitleAttention, MessageIcon::Exclamation);
+    }
+}
+
+void CFlash::FocusThreadMain() {
+    HoldTimer* timer = services_.focusTimer;
+    if (timer == nullptr || services_.clock == nullptr || (!timer->IsOpen() && !timer->Open())) {
+        FocusMessage(0, kMsgFocusTimerCreate);
+        return;
+    }
+    const Clock& clock = *services_.clock;
+    // mtimcirc taken as unsigned, as the due time always was.
+    const double dueMs = static_cast<double>(static_cast<uint32_t>(params_.mtimcirc));
+    while (threadRun_.load() == 1) {
+        DrawFocusFrame();
+        const int64_t deadline = clock.Now() + CountsForMs(clock.Frequency(), dueMs);
+        const HoldResult held = timer->HoldUntil(deadline, kTimerWaitLimitMs);
+        if (held == HoldResult::Failed) {
+            FocusMessage(1, kMsgFocusSet);
+            // An unarmed timer is waited for until the wait limit, as a lost timer would be;
+            // without it the thread would spin.
+            for (int i = 0; i < 100 && threadRun_.load() == 1; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        } else if (held == HoldResult::TimedOut) {
+            FocusMessage(2, kMsgFocusWait);
+        }
+    }
+    timer->Close();
+}
+
+void CFlash::StopFocusThread() {
+    if (threadRunning_ == 1) {
+        threadRun_.store(0);
+        if (focusThread_.joinable()) {
+            try {
+                focusThread_.join();
+            } catch (const std::system_error&) {
+                if (services_.prompt != nullptr) {
+                    services_.prompt->ShowMessage(kMsgThreadJoin, kMsgTitleThreadError, MessageIcon::Error);
+                }
+                focusThread_.detach();
+            }
+        }
+    }
+    timerPeriod_ = 0;
+    ReleaseDrawing();
+    threadRunning_ = 0;
+}
+
+void CFlash::CloseRunTimers() {
+    if (services_.flashTimer != nullptr && services_.flashTimer->IsOpen()) services_.flashTimer->Close();
+    if (services_.focusTimer != nullptr && services_.focusTimer->IsOpen()) services_.focusTimer->Close();
 }
 
 }  // namespace bv

@@ -1,27 +1,101 @@
 #pragma once
-// CFlash: the test-run engine of a document. This part lays out the flash grid of a run, gives
-// every position of every scan its random place in its cell, arranges the positions, and builds
-// and hands out the presentation sequence. The run controller drives it: AutoGrid (optional),
+// CFlash: the test-run engine of a document. It lays out the flash grid of a run, gives every
+// position of every scan its random place in its cell, arranges the positions, and builds and
+// hands out the presentation sequence. The run controller drives it: AutoGrid (optional),
 // SetUpRecord, PrepareRun, then per main tick PeekEntry/NextFlash, and StepBack plus
 // RequeueFlash for the repeat of an unanswered flash.
+//
+// It also draws what the person sees — flashes, ramp steps, the pause text and the focus ring —
+// and owns the timing of a run: the drawing lock shared by the GUI thread and the focus thread,
+// the focus thread itself, and the hold of a flash on the flash timer.
 //
 // The engine reads no document: the caller passes the run copy, the parameter set and the
 // screen rectangle, and receives what the run writes back (nflashx, njump, integr, fpixpcm,
 // fshrink, the ramp fields of the record) in the same objects.
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "analysis/RawData.h"
+#include "platform/Canvas.h"
+#include "platform/Clock.h"
 #include "testrun/FlashGrid.h"
+#include "testrun/FocusRing.h"
 #include "testrun/Sequence.h"
+#include "testrun/Stimulus.h"
+#include "testrun/Timing.h"
 #include "util/MsvcRandom.h"
 
 namespace bv {
 
 class CParam;
+class Prompt;
 struct RunCopy;
+
+// How the focus ring is animated: by its own thread (a real run), or frame by frame by a
+// driver that calls DrawFocusFrame itself (virtual time; no thread is started).
+enum class FocusMode { Thread, Stepped };
+
+// A flash as it appears on the screen, for whoever answers it in virtual time.
+struct FlashEvent {
+    enum class Kind { Static, Prompt, RampStart, RampStep, Calibration };
+    Kind kind = Kind::Static;
+    int64_t counter = 0;  // clock counter when it was drawn
+    int32_t x = 0, y = 0;
+    float size = 0;        // as drawn (drawSize)
+    float brightness = 0;  // as drawn
+    double durationMs = 0; // hold of a static, prompt or calibration flash
+    int32_t step = 0;      // ramp step, 0 at ignition
+};
+
+class FlashListener {
+public:
+    virtual ~FlashListener() = default;
+    // Called on the GUI thread right after a flash or ramp step is drawn (under the drawing
+    // lock): it must not draw.
+    virtual void OnFlashShown(const FlashEvent& event) = 0;
+};
+
+// What the engine reaches the world through during a run. The clock must be readable from the
+// focus thread; the thread prompt is called from the focus thread and must not wait for the
+// GUI thread (which may be joining the focus thread at that moment).
+struct EngineServices {
+    const Clock* clock = nullptr;
+    HoldTimer* flashTimer = nullptr;  // GUI thread
+    HoldTimer* focusTimer = nullptr;  // focus thread
+    Sleeper* sleeper = nullptr;       // GUI thread
+    Beeper* beeper = nullptr;
+    Prompt* prompt = nullptr;
+    Prompt* threadPrompt = nullptr;
+    FocusMode focusMode = FocusMode::Thread;
+    FlashListener* listener = nullptr;
+};
+
+// How the hold of a static, prompt or calibration flash ended.
+enum class HoldOutcome {
+    Erased,      // held for its due time and erased
+    NotDrawn,    // no drawing set up: nothing shown, nothing recorded
+    SetFailed,   // the flash timer could not be armed: the flash stays on the screen
+    WaitFailed,  // the flash timer did not fire within 1000 ms: the flash stays on the screen
+};
+
+// State of the calibration phase of automatic mode.
+struct AutoPhaseState {
+    int32_t running = 0;  // the phase runs
+    int32_t pending = 0;  // a calibration flash awaits its answer
+    float upper = 0, lower = 0;  // bracket of the flash size
+    float tested = 0;            // size of the next (or last) calibration flash
+    float estimate = 0;          // running threshold estimate
+    float trials = 0;            // steps taken
+    double delay = 0;            // running mean of answered latencies, s
+    double latency = 0;          // latency of the last answered calibration flash, s
+    int32_t x0 = 0, y0 = 0;      // top-left corner of the calibration square
+    double scale = 0;            // edge of the calibration square / 32767
+    int64_t flashCounter = 0;    // counter when the last calibration flash was drawn
+};
 
 // The steps of a dynamic flash's ramp.
 struct RampSetup {
@@ -55,6 +129,12 @@ const char* RunRefusalText(RunRefusal refusal);
 
 class CFlash {
 public:
+    CFlash() = default;
+    // Stops a focus thread that still runs.
+    ~CFlash();
+    CFlash(const CFlash&) = delete;
+    CFlash& operator=(const CFlash&) = delete;
+
     // Sets run.nflashx for run.nflashy on `screen` and returns the expected duration of a run
     // with the run copy's settings, in seconds.
     static float EstimateRunTime(RunCopy& run, const ScreenRect& screen);
@@ -106,8 +186,94 @@ public:
     // The run's one generator, used on the GUI thread for every random draw of the run.
     MsvcRandom random;
 
+    // --- Drawing -----------------------------------------------------------------------------
+    // Everything below runs on the GUI thread unless it says otherwise.
+
+    // The services of the run to come; kept until replaced.
+    void AttachServices(const EngineServices& services) { services_ = services; }
+    const EngineServices& services() const { return services_; }
+
+    // Copies the run parameters from the document's parameter set.
+    void LoadParameters(const CParam& param);
+    const StimulusParams& params() const { return params_; }
+
+    // Creates the drawing resources on the stimulus window: background, pens, and the focus
+    // and flash pens of flashSize. Nothing while set up.
+    void SetUpDrawing(StimulusSurface& surface);
+    bool drawingSetUp() const { return painter_.ready(); }
+    // The drawing area of the stimulus window (empty while not set up).
+    const Rect& drawingArea() const { return painter_.area(); }
+    // Sets the half arm and the brightness of a flash of size x and remakes the focus pens (under
+    // the drawing lock while the ring is animated) and the flash pen.
+    void SetFlashSize(float x);
+    // One pen per ramp step, after a dynamic-mode PrepareRun.
+    void MakeRampPens();
+    // Deletes the drawing resources and ends the painting.
+    void ReleaseDrawing();
+
+    // A static flash at `where` for sequence entry `entry`: periphery enhancement, draw, record
+    // into `raw`, hold, erase.
+    HoldOutcome DrawStaticFlash(const FlashPosition& where, int32_t entry, bool repeat, CRawdata& raw,
+                                bool& pausedSinceFlash);
+    // A prompt flash (entry < 0) at the size the ramp of its location reached.
+    HoldOutcome DrawPromptFlash(const FlashPosition& where, int32_t entry, bool repeat, CRawdata& raw,
+                                bool& pausedSinceFlash);
+    // Ignition of a ramp flash (recorded at its final size and brightness 1), then its steps and
+    // its erasure.
+    void StartRamp(const FlashPosition& where, int32_t entry, bool repeat, CRawdata& raw, bool& pausedSinceFlash);
+    void RampStep();
+    void EndRamp();
+    // A calibration flash of the current size: drawn, timed into autoPhase.flashCounter, held.
+    HoldOutcome DrawCalibrationFlash(int32_t x, int32_t y);
+    // The pause text on; off takes two seconds on the sleeper.
+    void ShowPause(bool on);
+
+    // One frame of the focus ring, under the drawing lock. Called by the focus thread, or by
+    // the driver in FocusMode::Stepped.
+    void DrawFocusFrame();
+
+    // --- Timing ------------------------------------------------------------------------------
+
+    // Sets up the ring geometry, frees the drawing lock and starts the focus thread (in
+    // FocusMode::Thread) with a beep. Nothing when it runs already. False when the thread could
+    // not be started.
+    bool StartFocusThread();
+    // Stops and joins the focus thread, releases the drawing resources. Safe when none runs.
+    void StopFocusThread();
+    // Closes the flash timer and the focus timer where open.
+    void CloseRunTimers();
+    bool focusRunning() const { return threadRunning_ != 0; }
+    // The drawing lock, for a window that copies what was drawn to the screen.
+    DrawingLock& drawingLock() { return drawLock_; }
+    const FocusRing& focusRing() const { return ring_; }
+    const std::vector<Pen>& focusPens() const { return focusPens_; }
+    const std::vector<Pen>& rampPens() const { return rampPens_; }
+    const Pen& flashPen() const { return flashPen_; }
+    int32_t half() const { return half_; }
+    // Relative due time of the next flash hold, ms.
+    int64_t flashDueMs() const { return flashDueMs_; }
+    void SetFlashDueMs(int64_t ms) { flashDueMs_ = ms; }
+
+    // Size and brightness of the flash drawn last or now.
+    float drawSize = 0.0f;
+    float brightness = 1.0f;
+    // Ramp in progress: the next step (−1 when none) and its position.
+    int32_t rampStep = -1;
+    int32_t rampX = 0, rampY = 0;
+    AutoPhaseState autoPhase;
+    // Counts per second of the clock, for the calibration latencies.
+    double counterFrequency = 3500000.0;
+
 private:
     int32_t Refuse(RunRefusal why);
+    void FocusThreadMain();
+    void FocusMessage(int which, const char* text);
+    HoldOutcome HoldFlash(bool calibration, int32_t x, int32_t y, const Pen& pen, const FlashEvent& event,
+                          CRawdata* raw, int32_t entry, const FlashPosition* where, float recordSize,
+                          float recordDurationMs, bool repeat, bool* pausedSinceFlash);
+    void Present();
+    void Notify(FlashEvent event);
+    Pen RingErasePen() const;
 
     GridLayout layout_;
     std::vector<FlashPosition> positions_;
@@ -118,6 +284,28 @@ private:
     float shrink_ = 1.0f;
     RampSetup ramp_;
     RunRefusal refusal_ = RunRefusal::None;
+
+    EngineServices services_;
+    StimulusParams params_;
+    StimulusPainter painter_;
+    FocusRing ring_;
+    std::vector<Pen> focusPens_;
+    std::vector<Pen> rampPens_;
+    Pen flashPen_{};
+    int32_t half_ = 0;
+    int64_t flashDueMs_ = 0;
+
+    // Created not set; first set by StartFocusThread.
+    DrawingLock drawLock_;
+    std::jthread focusThread_;
+    // Written by the GUI thread, read by the focus thread once per frame.
+    std::atomic<int32_t> threadRun_{0};
+    int32_t threadRunning_ = 0;
+    // Linux timers need no raised resolution; kept 0 (nothing to restore).
+    uint32_t timerPeriod_ = 0;
+    // Focus-thread messages already shown in this thread run (a message cannot block the
+    // thread here, so a persisting failure would repeat it every frame).
+    std::atomic<uint32_t> focusMessagesShown_{0};
 };
 
 }  // namespace bv

@@ -1,0 +1,173 @@
+#pragma once
+// The run controller: one measurement from the start key to the hand-over of the recorded data
+// to the analysis. It is what the stimulus window's timer, key and mouse handlers call, and the
+// start request of the document's view.
+//
+// A run goes Idle → (Calibrating →) Waiting ⇄ Ramping, with Paused on ENTER, and back to Idle
+// at its end (evaluated and stored) or on ESC (nothing evaluated). Flashes are scheduled by two
+// window timers: the main timer (id 2) after a random separation, and in dynamic flash mode the
+// ramp timer (id 3) that grows a ramp flash. Everything here runs on the GUI thread; only the
+// focus ring has a thread of its own (inside CFlash).
+//
+// Time comes only from the Clock, the TimerService and the HoldTimers; the screen only from the
+// StimulusWindow's canvas; messages through the Prompt; sound through the Beeper. The same code
+// runs a real test and a virtual one (VirtualRun).
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/Clock.h"
+#include "testrun/Flash.h"
+#include "testrun/Stimulus.h"
+#include "testrun/Timing.h"
+
+namespace bv {
+
+class CBlinkvaleDoc;
+class Prompt;
+
+// Key codes and button flags of the stimulus window's handlers.
+constexpr int kKeySpace = 32;
+constexpr int kKeyEnter = 13;
+constexpr int kKeyEscape = 27;
+constexpr unsigned kButtonLeft = 1;   // left button alone
+constexpr unsigned kButtonRight = 2;  // pause toggle, like ENTER
+
+inline constexpr const char* kMsgActivate = "Activate one New Document Window to start!";
+inline constexpr const char* kMsgActivationTitle = "Activation Error";
+inline constexpr const char* kMsgDeleteMeasurement = "You are going to delete the present measurement";
+inline constexpr const char* kMsgNoFlashes = "No Flashes shot yet!";
+inline constexpr const char* kMsgFocusThreadStart = "Could not start the focus ring thread!";
+
+// The full-screen stimulus window, with the pieces of the program around it that a run touches:
+// the mouse cursor, the question before a measurement is deleted, the document's views.
+class StimulusWindow : public StimulusSurface {
+public:
+    // The monitor rectangle the window covers (taken once at program start).
+    virtual ScreenRect MonitorRect() const = 0;
+    virtual void Show() = 0;
+    // Topmost without moving or sizing.
+    virtual void MakeTopmost() = 0;
+    virtual void Hide() = 0;
+    // Hides the mouse cursor and returns the cursor's display count (non-zero: to be shown again
+    // at the end).
+    virtual int32_t HideCursor() = 0;
+    virtual void ShowCursor() = 0;
+    // The application's question with OK and Cancel (exclamation icon); true for OK.
+    virtual bool AskOkCancel(const std::string& text) = 0;
+    // The view switches its colour-table display off and repaints, if it was on.
+    virtual void LeaveColourTable() {}
+    // All views of the document show the new state (after a run or an abort).
+    virtual void UpdateViews(CBlinkvaleDoc& doc) { (void)doc; }
+    // Paints the flash-grid overlay of the document's record over the whole window.
+    virtual void PaintFlashOverlay(CBlinkvaleDoc& doc) { (void)doc; }
+};
+
+// The services one stimulus window's runs use.
+struct RunPlatform {
+    const Clock& clock;
+    TimerService& timers;
+    HoldTimer& flashTimer;  // the GUI thread's hold of a flash
+    HoldTimer& focusTimer;  // the focus thread's frame timer (unused in FocusMode::Stepped)
+    Sleeper& sleeper;
+    Beeper& beeper;
+    StimulusWindow& window;
+    // Messages of the focus thread: called from that thread, must not wait for the GUI thread.
+    Prompt& threadPrompt;
+    // Calendar time in seconds: seeds the run's generator and stamps the measurement.
+    std::function<int64_t()> wallSeconds;
+    FocusMode focusMode = FocusMode::Thread;
+    FlashListener* listener = nullptr;
+};
+
+enum class RunState { Idle, Calibrating, Waiting, Ramping, Paused, Overlay };
+
+const char* RunStateName(RunState state);
+
+// The delay before the next main tick for a separation time of `a` ms: a times a factor in
+// [1, 2] that clusters near 1 and 2 (mean 1.5). One draw from `random`.
+uint32_t RandomSeparation(uint32_t a, MsvcRandom& random);
+
+class RunController {
+public:
+    explicit RunController(RunPlatform platform);
+    ~RunController();
+    RunController(const RunController&) = delete;
+    RunController& operator=(const RunController&) = delete;
+
+    // The view's initial update: flags reset, autoPhase from the document's iautomode.
+    void InitialUpdate(const CBlinkvaleDoc& doc);
+
+    // The view's SPACE or left double click. Checks the document (asks before deleting its
+    // measurement), brings the stimulus window up and starts the run. False when nothing
+    // started (refused, cancelled, or a run or overlay is already on the window).
+    bool StartRequest(CBlinkvaleDoc& doc);
+
+    // The view's F/O key or "Show Flash Grid": the recorded flashes over the whole window.
+    void ShowFlashOverlay(CBlinkvaleDoc& doc);
+
+    // Stimulus window: WM_TIMER with id 2 (main) or 3 (ramp).
+    void OnTimer(int id);
+    // Stimulus window: WM_KEYDOWN (32 answer, 13 pause, 27 abort) and WM_LBUTTONDOWN with its
+    // button-state flags (1 answer, 2 pause). Anything else is ignored.
+    void OnKeyDown(int key);
+    void OnLeftButtonDown(unsigned flags);
+
+    // The three actions those map to.
+    void Answer();
+    void TogglePause();
+    void Escape();
+
+    RunState state() const;
+    bool popupShown() const { return popupShown_ != 0; }
+    bool mainTimerSet() const { return mainTimerSet_ != 0; }
+    bool rampActive() const { return rampActive_ != 0; }
+    bool busy() const { return busy_ != 0; }
+    bool autoPhase() const { return autoPhase_ != 0; }
+    bool paused() const { return paused_ != 0; }
+    bool pausedSinceFlash() const { return pausedSinceFlash_; }
+    int32_t finishedRuns() const { return finishedRuns_; }
+    int32_t cursorCount() const { return cursorCount_; }
+    // The document of the current (or last) run, and its engine.
+    CBlinkvaleDoc* document() const { return doc_; }
+    CFlash* engine() const;
+    const RunPlatform& platform() const { return platform_; }
+
+private:
+    void MainTick();
+    void RampTick();
+    // Builds the test after the start (or after the calibration): AutoGrid, record, grid and
+    // sequence, drawing, focus thread, flash timer. False when the run cannot go on; the reason
+    // has been shown.
+    bool PrepareTest();
+    bool PrepareAutoPhase();
+    int32_t AutoStep();
+    void EndOfRun();
+    // ESC, and a run that cannot go on: threads and timers stopped, window down, nothing
+    // evaluated.
+    void Abort();
+    void StopRamp();
+    void ArmMain(uint32_t ms);
+    void WindowDown();
+    void Refuse(const std::string& text);
+    Prompt& prompt() const;
+
+    RunPlatform platform_;
+    CBlinkvaleDoc* doc_ = nullptr;
+    ScreenRect screen_{};
+
+    int32_t popupShown_ = 0;
+    int32_t mainTimerSet_ = 0;
+    int32_t rampActive_ = 0;
+    int32_t busy_ = 0;
+    int32_t autoPhase_ = 0;
+    int32_t finishedRuns_ = 0;
+
+    int32_t cursorCount_ = 0;
+    int32_t paused_ = 0;
+    bool pausedSinceFlash_ = false;
+    bool overlay_ = false;
+};
+
+}  // namespace bv
