@@ -69,7 +69,10 @@ int Simulate(const SimulateOptions& o) {
 
     VirtualRunOptions runOptions;
     runOptions.screen = ScreenRect{0, 0, width, height};
-    runOptions.wallStart = o.seed >= 0 ? static_cast<int64_t>(o.seed) : static_cast<int64_t>(std::time(nullptr));
+    // With a seed the run starts at a fixed instant (2026-01-01 00:00 UTC plus the seed in
+    // seconds): that instant seeds the run's generator and dates the measurement, so the same
+    // seed gives the same test.
+    runOptions.wallStart = o.seed >= 0 ? 1767225600LL + o.seed : static_cast<int64_t>(std::time(nullptr));
     const uint64_t observerSeed = static_cast<uint64_t>(runOptions.wallStart) * 2654435761u + 1;
     std::unique_ptr<SimulatedObserver> observer;
     try {
@@ -109,7 +112,7 @@ void AddSimulateCommand(CLI::App& app, int& status) {
     CLI::App* cmd = app.add_subcommand(
         "simulate", "Run one complete test against a simulated observer in virtual time and save it");
     cmd->add_option("-o,--output", o->out, "The .vft file to create (never replaced)")->required();
-    cmd->add_option("--seed", o->seed, "Seed of the run and the observer (default: the time)");
+    cmd->add_option("--seed", o->seed, "Seed of the run and the observer: the test starts at 2026-01-01 00:00 UTC plus SEED seconds (default: now)");
     cmd->add_option("--eye", o->eye, "left or right (default right)");
     cmd->add_option("--scotoma", o->scotomas, "X,Y,R[,DEPTH]: a scotoma in degrees (x right, y up), depth 0..1");
     cmd->add_option("--rt", o->rt, "Mean reaction time at the centre, ms (default 370)");
