@@ -1,0 +1,114 @@
+#include "gui/app/BlinkvaleApp.h"
+
+#include <QDateTime>
+#include <QPrinter>
+
+#include "document/AppState.h"
+#include "gui/app/AppInfo.h"
+#include "gui/app/MainFrame.h"
+#include "gui/app/RecentFiles.h"
+#include "gui/app/UpdateCheck.h"
+#include "gui/app/UpdateFile.h"
+#include "gui/platform/QtPrompt.h"
+#include "params/Param.h"
+#include "params/SettingsLocation.h"
+
+namespace bv::gui {
+namespace {
+
+// The original kept the folder in a buffer of 260 characters; a longer one is left empty.
+std::string ProgramFolder() {
+    std::string dir = ProgramDirectory();
+    if (dir.size() >= 260) dir.clear();
+    return dir;
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+int64_t LocalDateTimeStamp() {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return DateTimeStamp(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+CBlinkvaleApp::CBlinkvaleApp(AppOptions options) : options_(std::move(options)) {
+    if (options_.prompt != nullptr) {
+        prompt_ = options_.prompt;
+    } else {
+        ownPrompt_ = std::make_unique<QtPrompt>();
+        prompt_ = ownPrompt_.get();
+    }
+    settingsPath_ = options_.settingsPath.empty() ? SettingsFilePath(ProgramDirectory()) : options_.settingsPath;
+    state_ = std::make_unique<AppState>(*prompt_, system_, settingsPath_);
+}
+
+CBlinkvaleApp::~CBlinkvaleApp() {
+    // The update check and the windows (with their documents) go before the state they use.
+    updates_.reset();
+    frame_.reset();
+}
+
+bool CBlinkvaleApp::InitInstance(const QStringList& arguments) {
+    recent_ = std::make_unique<RecentFiles>();
+    state_->theParam.progdir = ProgramFolder();
+    state_->LoadSettings();
+
+    frame_ = std::make_unique<CMainFrame>(*this);
+    if (ownPrompt_) ownPrompt_->SetParent(frame_.get());
+
+    QString file;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        if (!arguments[i].startsWith(QLatin1Char('-'))) {
+            file = arguments[i];
+            break;
+        }
+    }
+    if (!file.isEmpty()) {
+        if (frame_->OpenDocumentFile(file) == nullptr) return false;
+    } else {
+        frame_->OnFileNew();
+    }
+    frame_->show();
+    // The hidden full-screen stimulus window is created here once it is part of the program.
+
+    state_->theParam.blnkvers = kVersionText;
+    StartUpdateCheck();
+    return true;
+}
+
+void CBlinkvaleApp::StartUpdateCheck() {
+    const int64_t now = options_.now ? options_.now() : LocalDateTimeStamp();
+    if (!StampStartAndCheckDue(state_->theParam, now) || !options_.updateCheck) return;
+    updates_ = std::make_unique<UpdateChecker>(*state_, *prompt_);
+    const QUrl url = options_.updateUrl.isEmpty() ? UpdateUrl() : options_.updateUrl;
+    // The program folder of an installed program is not writable: the copy goes beside the
+    // settings file.
+    updates_->Start(url, FolderOf(settingsPath_) + kUpdateFileName, options_.updateTimeoutMs);
+}
+
+int CBlinkvaleApp::ExitInstance(int frameworkCode) {
+    if (updates_) updates_->Abandon();
+    // The stimulus window is destroyed here once it is part of the program.
+    if (!state_->SaveSettings()) {
+        prompt_->ShowMessage("Could not save: " + settingsPath_, "Attention", MessageIcon::Exclamation);
+    }
+    return frameworkCode;
+}
+
+QPrinter& CBlinkvaleApp::Printer() {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *printer_;
+}
+
+QPageLayout CBlinkvaleApp::PageLayout() const {
+    if (printer_) return printer_->pageLayout();
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+}  // namespace bv::gui

@@ -1,0 +1,20 @@
+// blinkvale: the desktop program.
+
+#include <QApplication>
+
+#include "gui/app/AppIcon.h"
+#include "gui/app/AppInfo.h"
+#include "gui/app/BlinkvaleApp.h"
+
+int main(int argc, char** argv) {
+    QApplication qapp(argc, argv);
+    QApplication::setOrganizationName(QString::fromLatin1(bv::gui::kOrganization));
+    QApplication::setApplicationName(QString::fromLatin1(bv::gui::kAppName));
+    QApplication::setApplicationVersion(QStringLiteral("2.3.2"));
+    QApplication::setWindowIcon(bv::gui::ProgramIcon());
+    QGuiApplication::setDesktopFileName(QStringLiteral("blinkvale"));
+
+    bv::gui::CBlinkvaleApp app;
+    if (!app.InitInstance(QApplication::arguments())) return app.ExitInstance(1);
+    return app.ExitInstance(QApplication::exec());
+}

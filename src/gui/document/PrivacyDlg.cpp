@@ -1,0 +1,102 @@
+#include "gui/document/PrivacyDlg.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "document/AppState.h"
+#include "document/Document.h"
+#include "document/PasswordEntry.h"
+#include "gui/document/PasswdDlg.h"
+#include "gui/platform/GuiPrompt.h"
+#include "params/Param.h"
+#include "util/TextCodec.h"
+
+namespace bv::gui {
+
+CPrivacyDlg::CPrivacyDlg(const CParam& theParam, const std::string& sessionPasswordCp1252, GuiPrompt& prompt,
+                         QWidget* parent)
+    : QDialog(parent), prompt_(prompt) {
+    setWindowTitle(QStringLiteral("Privacy"));
+    setModal(true);
+
+    anonymous_ = new QCheckBox(QStringLiteral("Anonymous Print Out"), this);
+    comment_ = new QCheckBox(QStringLiteral("Still show Comment in Print Out"), this);
+    encrypt_ = new QCheckBox(QStringLiteral("Encrypt Data"), this);
+    session_ = new QCheckBox(QStringLiteral("Use Session Password (activate Encrypt Data ! ! !)"), this);
+    auto* label = new QLabel(QStringLiteral("Session Password (for all files, use long password):"), this);
+    entry_ = new QLineEdit(this);
+    entry_->setEchoMode(QLineEdit::Password);
+    entry_->setMaxLength(CPasswdDlg::kMaxChars);
+    entry_->setContextMenuPolicy(Qt::NoContextMenu);
+    entry_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    label->setBuddy(entry_);
+
+    anonymous_->setChecked(theParam.banonym != 0);
+    comment_->setChecked(theParam.bcommnt != 0);
+    encrypt_->setChecked(theParam.iencrypt == 1);
+    session_->setChecked(theParam.isesspwd == 1);
+    entry_->setText(QString::fromStdString(Cp1252ToUtf8(sessionPasswordCp1252)));
+
+    ok_ = new QPushButton(QStringLiteral("OK"), this);
+    ok_->setDefault(true);
+    abort_ = new QPushButton(QStringLiteral("Abort"), this);
+    connect(ok_, &QPushButton::clicked, this, &CPrivacyDlg::accept);
+    connect(abort_, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    buttons->addWidget(abort_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(anonymous_);
+    layout->addWidget(comment_);
+    layout->addSpacing(8);
+    layout->addWidget(encrypt_);
+    layout->addWidget(session_);
+    layout->addWidget(label);
+    layout->addWidget(entry_);
+    layout->addLayout(buttons);
+}
+
+PrivacyChoice CPrivacyDlg::Choice() const {
+    PrivacyChoice c;
+    c.anonymous = anonymous_->isChecked();
+    c.showComment = comment_->isChecked();
+    c.encrypt = encrypt_->isChecked();
+    c.sessionPassword = session_->isChecked();
+    c.sessionPasswordText = entry_->text().toStdString();
+    return c;
+}
+
+void CPrivacyDlg::accept() {
+    if (!IsCp1252Representable(entry_->text().toStdString())) {
+        prompt_.ShowMessage(kMsgPasswordCharset, "Attention", MessageIcon::Exclamation);
+        entry_->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+bool ApplyPrivacyChoice(AppState& app, const PrivacyChoice& choice) {
+    std::optional<std::string> session = std::string();
+    if (!choice.sessionPasswordText.empty()) session = PasswordBytes(choice.sessionPasswordText);
+    if (!session) return false;
+
+    CParam& p = app.theParam;
+    p.banonym = choice.anonymous ? 1 : 0;
+    p.bcommnt = choice.showComment ? 1 : 0;
+    p.iencrypt = choice.encrypt ? 1 : 0;
+    p.isesspwd = choice.sessionPassword ? 1 : 0;
+    app.sessionPassword = *session;
+    // The next save of these documents changes form (plain or enciphered).
+    for (CBlinkvaleDoc* doc : app.documents) {
+        if (doc->m_param.iencrypt != p.iencrypt) doc->SetModified(true);
+    }
+    return true;
+}
+
+}  // namespace bv::gui

@@ -1,0 +1,70 @@
+#pragma once
+// The "Privacy" dialog (Options > Cryptography): anonymous print-out, the comment in an
+// anonymous print-out, encryption of saved files, the session password and its entry.
+// ApplyPrivacyChoice stores an accepted choice and marks the documents whose next save changes
+// form.
+
+#include <QDialog>
+#include <QString>
+
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace bv {
+class AppState;
+class CParam;
+}  // namespace bv
+
+namespace bv::gui {
+
+class GuiPrompt;
+
+struct PrivacyChoice {
+    bool anonymous = false;      // banonym
+    bool showComment = false;    // bcommnt
+    bool encrypt = false;        // iencrypt
+    bool sessionPassword = false;  // isesspwd
+    std::string sessionPasswordText;  // UTF-8 as typed
+};
+
+class CPrivacyDlg final : public QDialog {
+    Q_OBJECT
+public:
+    // Opens with the options of theParam and the session password (Windows-1252 bytes).
+    CPrivacyDlg(const CParam& theParam, const std::string& sessionPasswordCp1252, GuiPrompt& prompt,
+                QWidget* parent);
+
+    PrivacyChoice Choice() const;
+
+    QCheckBox* AnonymousBox() const { return anonymous_; }
+    QCheckBox* CommentBox() const { return comment_; }
+    QCheckBox* EncryptBox() const { return encrypt_; }
+    QCheckBox* SessionBox() const { return session_; }
+    QLineEdit* SessionEntry() const { return entry_; }
+    QPushButton* OkButton() const { return ok_; }
+    QPushButton* AbortButton() const { return abort_; }
+
+public slots:
+    // Refuses a session password with characters a file password cannot hold, and stays open.
+    void accept() override;
+
+private:
+    GuiPrompt& prompt_;
+    QCheckBox* anonymous_;
+    QCheckBox* comment_;
+    QCheckBox* encrypt_;
+    QCheckBox* session_;
+    QLineEdit* entry_;
+    QPushButton* ok_;
+    QPushButton* abort_;
+};
+
+// Stores the four options into theParam (1 or 0) and the entry as the session password, then
+// marks modified every document whose working set's iencrypt differs from the new one. False,
+// with nothing changed, when the entry has a character without a Windows-1252 byte.
+bool ApplyPrivacyChoice(AppState& app, const PrivacyChoice& choice);
+
+}  // namespace bv::gui

@@ -1,0 +1,110 @@
+#include "gui/platform/QtPrompt.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+
+#include "gui/app/AppInfo.h"
+#include "gui/app/UpdateDlg.h"
+#include "gui/document/PasswdDlg.h"
+
+namespace bv::gui {
+namespace {
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Information: return QMessageBox::Information;
+        case MessageIcon::Exclamation: return QMessageBox::Warning;
+        case MessageIcon::Warning: return QMessageBox::Warning;
+        case MessageIcon::Error: return QMessageBox::Critical;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+std::string ToLocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+QString FromLocalPath(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
+
+QString QtPrompt::StartFolder() const { return lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_; }
+
+void QtPrompt::Remember(const QString& path) { lastFolder_ = QFileInfo(path).absolutePath(); }
+
+void QtPrompt::ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) {
+    QMessageBox box(ToQtIcon(icon), QString::fromStdString(title), QString::fromStdString(text), QMessageBox::Ok,
+                    parent_);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+std::optional<std::string> QtPrompt::AskPassword(bool showWarning) {
+    CPasswdDlg dialog(parent_, showWarning);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QString entry = dialog.Entry();
+    if (entry.isEmpty()) return std::nullopt;
+    return entry.toStdString();
+}
+
+std::optional<std::string> QtPrompt::AskSavePath(const std::string& proposedName) {
+    QFileDialog dialog(parent_, QStringLiteral("Save As"), StartFolder(), QString::fromLatin1(kSaveFilter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // The program refuses an existing file itself; the dialog must not offer to replace it.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setDefaultSuffix(QStringLiteral("vft"));
+    dialog.selectFile(FromLocalPath(proposedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString path = dialog.selectedFiles().first();
+    Remember(path);
+    return ToLocalPath(path);
+}
+
+SaveAnswer QtPrompt::AskSaveFile() {
+    QMessageBox box(QMessageBox::Warning, QString::fromLatin1(kAppName), QStringLiteral("Save File?"),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+        case QMessageBox::Yes: return SaveAnswer::Yes;
+        case QMessageBox::No: return SaveAnswer::No;
+        default: return SaveAnswer::Cancel;
+    }
+}
+
+bool QtPrompt::AskOkCancel(const std::string& text, const std::string& title) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(text),
+                    QMessageBox::Ok | QMessageBox::Cancel, parent_);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
+std::vector<std::string> QtPrompt::AskOpenPaths() {
+    const QStringList files =
+        QFileDialog::getOpenFileNames(parent_, QStringLiteral("Open"), StartFolder(), QString::fromLatin1(kOpenFilter));
+    std::vector<std::string> paths;
+    for (const QString& f : files) paths.push_back(ToLocalPath(f));
+    if (!files.isEmpty()) Remember(files.first());
+    return paths;
+}
+
+std::optional<std::string> QtPrompt::AskExportPath(const std::string& proposedName) {
+    QFileDialog dialog(parent_, QStringLiteral("Export PDF"), StartFolder(), QStringLiteral("PDF Files (*.pdf)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(FromLocalPath(proposedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString path = dialog.selectedFiles().first();
+    Remember(path);
+    return ToLocalPath(path);
+}
+
+void QtPrompt::ShowUpdateNotice(const std::string& text, bool showLink) {
+    CUpdateDlg dialog(QString::fromStdString(text), showLink, parent_);
+    dialog.exec();
+}
+
+}  // namespace bv::gui

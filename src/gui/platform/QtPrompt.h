@@ -1,0 +1,41 @@
+#pragma once
+// GuiPrompt with real dialogs: QMessageBox for messages and questions, CPasswdDlg for the
+// password, QFileDialog for paths, CUpdateDlg for the update notice. Texts are shown as plain
+// text, never interpreted as markup (they carry file names and server text).
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include "gui/platform/GuiPrompt.h"
+
+namespace bv::gui {
+
+class QtPrompt final : public GuiPrompt {
+public:
+    // The window the dialogs belong to (the main frame once it exists).
+    void SetParent(QWidget* parent) { parent_ = parent; }
+
+    void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
+    std::optional<std::string> AskPassword(bool showWarning) override;
+    std::optional<std::string> AskSavePath(const std::string& proposedName) override;
+    SaveAnswer AskSaveFile() override;
+    bool AskOkCancel(const std::string& text, const std::string& title) override;
+    std::vector<std::string> AskOpenPaths() override;
+    std::optional<std::string> AskExportPath(const std::string& proposedName) override;
+    void ShowUpdateNotice(const std::string& text, bool showLink) override;
+
+private:
+    // The folder the next file dialog opens in: the last one used, else the home folder.
+    QString StartFolder() const;
+    void Remember(const QString& path);
+
+    QPointer<QWidget> parent_;
+    QString lastFolder_;
+};
+
+// File names between Qt and the core's std::string paths (the file system's own bytes).
+std::string ToLocalPath(const QString& path);
+QString FromLocalPath(const std::string& path);
+
+}  // namespace bv::gui

@@ -1,0 +1,199 @@
+#include "gui/view/BlinkvaleView.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStatusBar>
+
+#include "document/AppState.h"
+#include "document/Document.h"
+#include "gui/app/AppInfo.h"
+#include "gui/app/BlinkvaleApp.h"
+#include "gui/app/MainFrame.h"
+#include "gui/platform/GuiPrompt.h"
+#include "gui/view/RunHost.h"
+#include "qtcanvas/PageRender.h"
+#include "qtcanvas/QtCanvas.h"
+#include "view/Grafics.h"
+#include "view/MeasurementPage.h"
+#include "view/PageInput.h"
+
+namespace bv::gui {
+namespace {
+
+constexpr const char* kRunMissing = "The test run is not available in this build yet.";
+
+bool EndsWithPdf(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string tail = path.substr(path.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".pdf";
+}
+
+}  // namespace
+
+CBlinkvaleView::CBlinkvaleView(CBlinkvaleDoc& doc, CMainFrame& frame, QWidget* parent)
+    : QWidget(parent), doc_(doc), frame_(frame) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMinimumSize(64, 48);
+}
+
+void CBlinkvaleView::SetColorTable(bool on) {
+    colorTable_ = on;
+    update();
+}
+
+void CBlinkvaleView::Draw(Canvas& canvas, const Rect& area, bool paper) {
+    const CGrafics kit(doc_.m_param);
+    const MapData maps = MapData::From(doc_.m_dense);
+    const PageInput in = MakePageInput(doc_, frame_.App().State().theParam, maps, &frame_.InstructionPicture());
+    if (paper) {
+        const Rect client{0, 0, width(), height()};
+        PrintPage(canvas, area, client, colorTable_, in, kit);
+    } else {
+        DrawView(canvas, ScreenView(area, kit, colorTable_), in, kit);
+    }
+}
+
+void CBlinkvaleView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    QtCanvas canvas(painter);
+    Draw(canvas, Rect{0, 0, width(), height()}, false);
+}
+
+void CBlinkvaleView::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_Space:
+            // A held key must not ask the start questions again and again.
+            if (!event->isAutoRepeat()) OnStartRequest();
+            return;
+        case Qt::Key_Escape:
+            if (colorTable_) SetColorTable(false);
+            return;
+        default:
+            break;
+    }
+    const QString text = event->text();
+    if (text == QLatin1String("c") || text == QLatin1String("C")) {
+        SetColorTable(true);
+    } else if (text == QLatin1String("f") || text == QLatin1String("F") || text == QLatin1String("o") ||
+               text == QLatin1String("O")) {
+        OnShowFlashGrid();
+    } else if (text == QLatin1String("p") || text == QLatin1String("P")) {
+        OnPrintPreview();
+    } else {
+        QWidget::keyPressEvent(event);
+    }
+}
+
+void CBlinkvaleView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        OnStartRequest();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void CBlinkvaleView::OnStartRequest() {
+    CBlinkvaleApp& app = frame_.App();
+    RunHost* host = app.Runs();
+    if (host == nullptr) {
+        frame_.statusBar()->showMessage(QString::fromLatin1(kRunMissing), 5000);
+        return;
+    }
+    GuiPrompt& prompt = app.Prompt();
+    if (doc_.m_acceptsMeasurement == 0) {
+        prompt.ShowMessage("Activate one New Document Window to start!", "Activation Error", MessageIcon::Exclamation);
+        return;
+    }
+    if (doc_.m_noMeasurement == 0) {
+        if (!prompt.AskOkCancel("You are going to delete the present measurement", kAppName)) return;
+        doc_.ConfirmDeleteMeasurement();
+        frame_.UpdateCommandUI();
+    }
+    if (colorTable_) SetColorTable(false);
+    update();
+    host->StartRun(doc_, *this);
+}
+
+void CBlinkvaleView::OnShowFlashGrid() {
+    CBlinkvaleApp& app = frame_.App();
+    if (doc_.m_raw.nflashes == 0) {
+        app.Prompt().ShowMessage("No Flashes shot yet!", "Information", MessageIcon::Information);
+        return;
+    }
+    RunHost* host = app.Runs();
+    if (host == nullptr) {
+        frame_.statusBar()->showMessage(QString::fromLatin1(kRunMissing), 5000);
+        return;
+    }
+    host->ShowFlashGrid(doc_);
+}
+
+void CBlinkvaleView::PrintOn(QPrinter& printer) {
+    QPainter painter;
+    if (!painter.begin(&printer)) {
+        frame_.App().Prompt().ShowMessage("The page could not be printed: the printer refused to start.", "Error",
+                                          MessageIcon::Error);
+        return;
+    }
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    {
+        QtCanvas canvas(painter);
+        Draw(canvas, Rect{0, 0, page.width(), page.height()}, true);
+    }
+    painter.end();
+}
+
+void CBlinkvaleView::OnPrint() {
+    QPrinter& printer = frame_.App().Printer();
+    QPrintDialog dialog(&printer, this);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    if (dialog.exec() != QDialog::Accepted) return;
+    printing_ = true;
+    PrintOn(printer);
+    printing_ = false;
+}
+
+void CBlinkvaleView::OnPrintPreview() {
+    QPrinter& printer = frame_.App().Printer();
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintOn(*p); });
+    printing_ = true;
+    preview.exec();
+    printing_ = false;
+    update();
+}
+
+bool CBlinkvaleView::ExportPdf(const std::string& path) {
+    GuiPrompt& prompt = frame_.App().Prompt();
+    if (!EndsWithPdf(path)) {
+        prompt.ShowMessage("The page is exported as a PDF file: its name must end in \".pdf\".\n" + path, "Export PDF",
+                           MessageIcon::Exclamation);
+        return false;
+    }
+    const QPageLayout layout = frame_.App().PageLayout();
+    PdfOptions options;
+    options.pageSize = layout.pageSize();
+    options.landscape = layout.orientation() == QPageLayout::Landscape;
+    options.colorTable = colorTable_;
+    options.title = "Blinkvale measurement " + frame_.DocumentTitle(doc_).toStdString();
+    const CGrafics kit(doc_.m_param);
+    const MapData maps = MapData::From(doc_.m_dense);
+    const PageInput in = MakePageInput(doc_, frame_.App().State().theParam, maps, &frame_.InstructionPicture());
+    const Status written = WritePagePdf(path, in, kit, options, Replace::Allowed);
+    if (!written) {
+        prompt.ShowMessage(written.message, "Export PDF", MessageIcon::Error);
+        return false;
+    }
+    frame_.statusBar()->showMessage(QStringLiteral("Exported %1").arg(QString::fromStdString(path)), 5000);
+    return true;
+}
+
+}  // namespace bv::gui

@@ -1,0 +1,240 @@
+// The dialogs as the user meets them: the password dialog through the real prompt, the Privacy
+// dialog through Options > Cryptography, the update notice and the About box with their link.
+// Modal dialogs are answered from a zero timer inside their own event loop.
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <array>
+#include <functional>
+
+#include "GuiTestSupport.h"
+#include "document/PasswordEntry.h"
+#include "gui/app/AboutDlg.h"
+#include "gui/app/AppInfo.h"
+#include "gui/app/HypStat.h"
+#include "gui/app/UpdateDlg.h"
+#include "gui/document/PasswdDlg.h"
+#include "gui/document/PrivacyDlg.h"
+#include "gui/platform/QtPrompt.h"
+
+namespace bv::guitest {
+namespace {
+
+using gui::CPasswdDlg;
+using gui::CPrivacyDlg;
+
+// Runs `answer` on the modal dialog that the next call opens. The dialog is closed afterwards
+// whatever `answer` did, so a failing test cannot hang.
+template <class Dialog>
+void WhenModal(std::function<void(Dialog&)> answer) {
+    QTimer::singleShot(0, [answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<Dialog*>(modal);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "the expected dialog is not open";
+            if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+            return;
+        }
+        answer(*dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+}
+
+void Click(QWidget* widget) {
+    const QPointF centre = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+}
+
+// Replaces the link's way of opening the site for one test.
+class OpenedUrls {
+public:
+    OpenedUrls() {
+        gui::CHypStat::SetOpener([this](const QUrl& url) {
+            urls.push_back(url.toString().toStdString());
+            return true;
+        });
+    }
+    ~OpenedUrls() { gui::CHypStat::SetOpener([](const QUrl&) { return false; }); }
+    std::vector<std::string> urls;
+};
+
+TEST(PasswordDialog, AnswersThroughTheRealPrompt) {
+    struct Case {
+        bool warning;
+        const char* entry;
+        bool ok;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {false, "geheim", true, "geheim"},
+        {true, "zweiter Versuch", true, "zweiter Versuch"},
+        {false, "", true, std::nullopt},  // an empty entry counts as Abort
+        {true, "typed", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        gui::QtPrompt prompt;
+        bool warningShown = !c.warning;
+        WhenModal<CPasswdDlg>([&](CPasswdDlg& dlg) {
+            EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Password"));
+            EXPECT_EQ(dlg.EntryField()->echoMode(), QLineEdit::Password);
+            EXPECT_EQ(dlg.EntryField()->maxLength(), 255);
+            EXPECT_EQ(dlg.focusWidget(), dlg.EntryField());
+            bool labelled = false;
+            for (QLabel* label : dlg.findChildren<QLabel*>()) labelled |= label->text() == QStringLiteral("Enter Password:");
+            EXPECT_TRUE(labelled);
+            warningShown = dlg.WarningLabel()->isVisible();
+            EXPECT_EQ(dlg.WarningLabel()->text(), QStringLiteral(" WRONG PASSWORD ! ! ! "));
+            dlg.EntryField()->setText(QString::fromUtf8(c.entry));
+            Click(c.ok ? dlg.OkButton() : dlg.AbortButton());
+        });
+        EXPECT_EQ(prompt.AskPassword(c.warning), c.expected);
+        EXPECT_EQ(warningShown, c.warning);
+    }
+}
+
+TEST(MessageBoxes, SaveQuestionAndMessagesOfTheRealPrompt) {
+    gui::QtPrompt prompt;
+    const std::pair<QMessageBox::StandardButton, gui::SaveAnswer> answers[] = {
+        {QMessageBox::Yes, gui::SaveAnswer::Yes},
+        {QMessageBox::No, gui::SaveAnswer::No},
+        {QMessageBox::Cancel, gui::SaveAnswer::Cancel},
+    };
+    for (const auto& [button, expected] : answers) {
+        WhenModal<QMessageBox>([button = button](QMessageBox& box) {
+            EXPECT_EQ(box.windowTitle(), QStringLiteral("Blinkvale"));
+            EXPECT_EQ(box.text(), QStringLiteral("Save File?"));
+            EXPECT_EQ(box.icon(), QMessageBox::Warning);
+            EXPECT_EQ(box.standardButtons(), QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            Click(box.button(button));
+        });
+        EXPECT_EQ(prompt.AskSaveFile(), expected);
+    }
+
+    // Texts carry file names: they are never read as markup.
+    WhenModal<QMessageBox>([](QMessageBox& box) {
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("Attention"));
+        EXPECT_EQ(box.textFormat(), Qt::PlainText);
+        EXPECT_EQ(box.text(), QStringLiteral("Unexpected file format.\n/home/<b>x</b>.vft"));
+        Click(box.button(QMessageBox::Ok));
+    });
+    prompt.ShowMessage("Unexpected file format.\n/home/<b>x</b>.vft", "Attention", MessageIcon::Exclamation);
+}
+
+TEST(UpdateNotice, MessageAsPlainTextLinkOnlyForANewVersion) {
+    OpenedUrls opened;
+    const QString text = QStringLiteral("<b>News</b> from the server");
+    gui::CUpdateDlg info(text, false, nullptr);
+    EXPECT_EQ(info.windowTitle(), QStringLiteral("Update Information Blinkvale"));
+    EXPECT_EQ(info.Message()->text(), text);
+    EXPECT_EQ(info.Message()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(info.Link()->isVisibleTo(&info));
+    EXPECT_EQ(info.SkipButton()->text(), QStringLiteral("SKIP"));
+
+    gui::CUpdateDlg version(QStringLiteral("NEW VERSION"), true, nullptr);
+    ASSERT_TRUE(version.Link()->isVisibleTo(&version));
+    const QFont font = version.Link()->font();
+    EXPECT_TRUE(font.bold());
+    EXPECT_TRUE(font.underline());
+    EXPECT_EQ(version.Link()->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(version.Link()->cursor().shape(), Qt::PointingHandCursor);
+    Click(version.Link());
+    EXPECT_EQ(opened.urls, std::vector<std::string>{gui::kSiteUrl});
+}
+
+TEST(AboutBox, VersionTextByLanguageAndSiteLink) {
+    OpenedUrls opened;
+    gui::CAboutDlg about("Blinkvale II, Version 2.3.2", 0, nullptr);
+    EXPECT_EQ(about.windowTitle(), QStringLiteral("About Blinkvale"));
+    EXPECT_EQ(about.Version()->text(), QStringLiteral("Blinkvale II, Version 2.3.2"));
+    EXPECT_TRUE(about.Text()->isReadOnly());
+    EXPECT_TRUE(about.Text()->toPlainText().contains(QStringLiteral("numbness")));
+    Click(about.Link());
+    EXPECT_EQ(opened.urls, std::vector<std::string>{gui::kSiteUrl});
+
+    gui::CAboutDlg second("Blinkvale II, Version 2.3.2", 1, nullptr);
+    EXPECT_TRUE(second.Text()->toPlainText().isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Privacy
+
+using PrivacyDialog = ShellTest;
+
+TEST_F(PrivacyDialog, OkStoresTheOptionsAndMarksDocumentsWhoseFilesChangeForm) {
+    CBlinkvaleDoc& plain = MeasuredWindow()->Document();
+    CBlinkvaleDoc& enciphered = MeasuredWindow()->Document();
+    enciphered.m_param.iencrypt = 1;
+    plain.SetModified(false);
+    enciphered.SetModified(false);
+    State().theParam.banonym = 1;
+
+    WhenModal<CPrivacyDlg>([&](CPrivacyDlg& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Privacy"));
+        EXPECT_TRUE(dlg.AnonymousBox()->isChecked());
+        EXPECT_FALSE(dlg.EncryptBox()->isChecked());
+        EXPECT_EQ(dlg.SessionEntry()->echoMode(), QLineEdit::Password);
+        dlg.AnonymousBox()->setChecked(false);
+        dlg.CommentBox()->setChecked(true);
+        dlg.EncryptBox()->setChecked(true);
+        dlg.SessionBox()->setChecked(true);
+        dlg.SessionEntry()->setText(QString::fromUtf8("pässwort"));
+        Click(dlg.OkButton());
+    });
+    Frame().Commands().cryptography->trigger();
+
+    const CParam& p = State().theParam;
+    EXPECT_EQ(p.banonym, 0);
+    EXPECT_EQ(p.bcommnt, 1);
+    EXPECT_EQ(p.iencrypt, 1);
+    EXPECT_EQ(p.isesspwd, 1);
+    EXPECT_EQ(State().sessionPassword, "p\xE4sswort");  // Windows-1252
+    EXPECT_TRUE(plain.IsModified());
+    EXPECT_FALSE(enciphered.IsModified());
+}
+
+TEST_F(PrivacyDialog, AbortAndUnusablePasswordsChangeNothing) {
+    CBlinkvaleDoc& doc = MeasuredWindow()->Document();
+    doc.SetModified(false);
+    State().sessionPassword = "alt";
+    const CParam& p = State().theParam;
+    const std::array<int32_t, 4> before = {p.banonym, p.bcommnt, p.iencrypt, p.isesspwd};
+
+    WhenModal<CPrivacyDlg>([&](CPrivacyDlg& dlg) {
+        EXPECT_EQ(dlg.SessionEntry()->text(), QStringLiteral("alt"));
+        dlg.EncryptBox()->setChecked(true);
+        dlg.AnonymousBox()->setChecked(true);
+        Click(dlg.AbortButton());
+    });
+    Frame().Commands().cryptography->trigger();
+
+    // A character a file password cannot hold is refused, and the dialog stays open.
+    WhenModal<CPrivacyDlg>([&](CPrivacyDlg& dlg) {
+        dlg.EncryptBox()->setChecked(true);
+        dlg.SessionEntry()->setText(QString::fromUtf8("密码"));
+        Click(dlg.OkButton());
+        EXPECT_TRUE(dlg.isVisible());
+        Click(dlg.AbortButton());
+    });
+    Frame().Commands().cryptography->trigger();
+
+    EXPECT_TRUE(prompt.Showed(kMsgPasswordCharset));
+    EXPECT_EQ((std::array<int32_t, 4>{p.banonym, p.bcommnt, p.iencrypt, p.isesspwd}), before);
+    EXPECT_EQ(State().sessionPassword, "alt");
+    EXPECT_FALSE(doc.IsModified());
+}
+
+}  // namespace
+}  // namespace bv::guitest

@@ -1,0 +1,493 @@
+// The desktop program's shell with scripted dialogs: documents and the empty-document rule, the
+// Save commands, the closing questions, tiling, the colour table, Save As refusals, passwords,
+// the command line and drops, the recent-file list, the settings at exit, PDF export and the
+// hand-over to the test run.
+
+#include <QAction>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMdiArea>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QStatusBar>
+#include <QUrl>
+
+#include <fstream>
+#include <iterator>
+
+#include "GuiTestSupport.h"
+#include "document/DocumentFile.h"
+#include "gui/app/FrameGeometry.h"
+#include "gui/app/RecentFiles.h"
+#include "gui/platform/QtPrompt.h"
+#include "gui/view/BlinkvaleView.h"
+#include "gui/view/RunHost.h"
+#include "params/SettingsFile.h"
+#include "view/Grafics.h"
+
+namespace bv::guitest {
+namespace {
+
+using gui::CChildFrame;
+using gui::SaveAnswer;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void SendKey(QWidget* target, int key, const QString& text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+}
+
+QRgb Rgb32(Colorref c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)); }
+
+// ---------------------------------------------------------------------------------------------
+// Documents
+
+TEST_F(ShellTest, FileNewMakesNothingWhileAnEmptyNewDocumentExists) {
+    ASSERT_EQ(Children().size(), 1u);
+    EXPECT_EQ(State().emptyDocCount, 1);
+    EXPECT_EQ(Frame().OnFileNew(), nullptr);
+    EXPECT_EQ(Children().size(), 1u);
+
+    // Once it holds a measurement, File New works again.
+    GiveMeasurement(Active()->Document());
+    CChildFrame* second = Frame().OnFileNew();
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(Children().size(), 2u);
+    EXPECT_EQ(Frame().OnFileNew(), nullptr);
+
+    // Closing the empty one (no question: nothing measured) lets File New work again.
+    EXPECT_TRUE(second->close());
+    Flush();
+    EXPECT_EQ(State().emptyDocCount, 0);
+    EXPECT_EQ(State().docCount, 1);
+    EXPECT_NE(Frame().OnFileNew(), nullptr);
+}
+
+TEST_F(ShellTest, SaveAndSaveAsAreEnabledOnlyForAnActiveEvaluatedDocument) {
+    const auto& cmd = Frame().Commands();
+    EXPECT_FALSE(cmd.fileSave->isEnabled());
+    EXPECT_FALSE(cmd.fileSaveAs->isEnabled());
+
+    CChildFrame* measured = MeasuredWindow();
+    EXPECT_TRUE(cmd.fileSave->isEnabled());
+    EXPECT_TRUE(cmd.fileSaveAs->isEnabled());
+
+    CChildFrame* empty = Frame().OnFileNew();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_FALSE(cmd.fileSave->isEnabled());
+
+    Frame().Area()->setActiveSubWindow(measured);
+    EXPECT_TRUE(cmd.fileSave->isEnabled());
+
+    // Without any document the document commands are greyed, and Cryptography loses its dots.
+    measured->Document().SetModified(false);
+    measured->close();
+    empty->close();
+    Flush();
+    EXPECT_FALSE(cmd.fileSave->isEnabled());
+    EXPECT_FALSE(cmd.print->isEnabled());
+    EXPECT_EQ(cmd.cryptography->text(), QStringLiteral("&Cryptography"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing questions
+
+TEST_F(ShellTest, ClosingTheProgramAsksForEachModifiedMeasurement) {
+    struct Case {
+        std::vector<SaveAnswer> answers;
+        bool closes;
+        bool firstSaved;
+    };
+    const Case cases[] = {
+        {{SaveAnswer::Yes, SaveAnswer::Cancel}, false, true},
+        {{SaveAnswer::No, SaveAnswer::No}, true, false},
+        {{SaveAnswer::Cancel}, false, false},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(run);
+        Stop();
+        Start();
+        CChildFrame* first = MeasuredWindow();
+        CChildFrame* second = MeasuredWindow();
+        // A new document without a measurement is never asked about, modified or not.
+        CChildFrame* empty = Frame().OnFileNew();
+        ASSERT_NE(empty, nullptr);
+        empty->Document().SetModified(true);
+
+        const std::string firstPath = dir.File("run" + std::to_string(run) + ".vft");
+        for (SaveAnswer a : c.answers) prompt.saveAnswers.push_back(a);
+        if (c.firstSaved) prompt.savePaths.push_back(firstPath);
+        prompt.saveQuestions = 0;
+
+        EXPECT_EQ(Frame().close(), c.closes);
+        EXPECT_EQ(prompt.saveQuestions, static_cast<int>(c.answers.size()));
+        EXPECT_EQ(fs::exists(firstPath), c.firstSaved);
+        if (!c.closes) {
+            EXPECT_EQ(Children().size(), 3u);
+            // Cancel at the second keeps its measurement marked for saving.
+            if (c.answers.size() == 2) {
+                EXPECT_TRUE(second->Document().IsModified());
+            }
+        }
+        (void)first;
+        ++run;
+    }
+}
+
+TEST_F(ShellTest, AMeasurementThatCouldNotBeSavedKeepsItsWindowOpen) {
+    CChildFrame* child = MeasuredWindow();
+    // "Yes", then the save dialog is cancelled: closing would lose the measurement.
+    prompt.saveAnswers = {SaveAnswer::Yes, SaveAnswer::Yes};
+    prompt.savePaths = {std::nullopt, std::nullopt};
+    EXPECT_FALSE(child->close());
+    EXPECT_FALSE(Frame().close());
+    EXPECT_TRUE(child->Document().IsModified());
+    EXPECT_EQ(Children().size(), 1u);
+}
+
+TEST_F(ShellTest, ClosingADocumentWindow) {
+    CChildFrame* child = MeasuredWindow();
+    // The colour table is only hidden.
+    child->View().SetColorTable(true);
+    EXPECT_FALSE(child->close());
+    EXPECT_FALSE(child->View().ColorTable());
+
+    prompt.saveAnswers = {SaveAnswer::Cancel};
+    EXPECT_FALSE(child->close());
+    EXPECT_EQ(Children().size(), 1u);
+
+    prompt.saveAnswers = {SaveAnswer::No};
+    EXPECT_TRUE(child->close());
+    Flush();
+    EXPECT_TRUE(Children().empty());
+    EXPECT_EQ(State().docCount, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows
+
+TEST(FrameGeometry, MainAndDocumentWindows) {
+    EXPECT_EQ(gui::MainFrameGeometry(QRect(0, 0, 1920, 1080)), QRect(96, 36, 1727, 971));
+    // 0.9f · 800 and 0.9f · 600 also lie just below the whole numbers.
+    EXPECT_EQ(gui::MainFrameGeometry(QRect(0, 0, 800, 600)), QRect(40, 20, 719, 539));
+    // The only document (docCount 1) sits in the middle; the steps run diagonally with g.
+    EXPECT_EQ(gui::ChildFrameGeometry(1000, 600, 1), QRect(100, 60, 800, 480));
+    EXPECT_EQ(gui::ChildFrameGeometry(1000, 600, 5), QRect(200, 120, 800, 480));  // g = 0
+    EXPECT_EQ(gui::ChildFrameGeometry(1000, 600, 4), QRect(0, 0, 800, 480));      // g = 6
+    const std::vector<QRect> tiles = gui::HorizontalTiles(QRect(0, 0, 300, 100), 3);
+    ASSERT_EQ(tiles.size(), 3u);
+    EXPECT_EQ(tiles[0], QRect(0, 0, 300, 33));
+    EXPECT_EQ(tiles[2], QRect(0, 66, 300, 34));
+}
+
+TEST_F(ShellTest, MainWindowTakesItsPlaceOnThePrimaryScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const ScreenRect& r = Frame().ScreenRectangle();
+    EXPECT_EQ(QRect(r.left, r.top, r.right - r.left, r.bottom - r.top), screen);
+    EXPECT_EQ(Frame().geometry(), gui::MainFrameGeometry(screen));
+}
+
+TEST_F(ShellTest, AutoTileTilesAgainAfterEveryResizeUntilCascade) {
+    MeasuredWindow();
+    MeasuredWindow();
+    Frame().OnWindowTile();
+    ASSERT_TRUE(Frame().AutoTile());
+    auto expectTiled = [&] {
+        const std::vector<QRect> tiles = gui::HorizontalTiles(Frame().Area()->viewport()->rect(), 2);
+        const std::vector<CChildFrame*> children = Children();
+        ASSERT_EQ(children.size(), 2u);
+        EXPECT_EQ(children[0]->geometry(), tiles[0]);
+        EXPECT_EQ(children[1]->geometry(), tiles[1]);
+    };
+    expectTiled();
+
+    Frame().resize(Frame().width() - 100, Frame().height() - 80);
+    QCoreApplication::processEvents();
+    expectTiled();
+
+    Frame().OnWindowCascade();
+    EXPECT_FALSE(Frame().AutoTile());
+    const QRect before = Children()[0]->geometry();
+    Frame().resize(Frame().width() + 50, Frame().height() + 40);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Children()[0]->geometry(), before);
+
+    // Tile toggles: a second Tile ends the automatic tiling.
+    Frame().OnWindowTile();
+    Frame().OnWindowTile();
+    EXPECT_FALSE(Frame().AutoTile());
+}
+
+TEST_F(ShellTest, ColourTableByKeyMenuAndEsc) {
+    CChildFrame* child = MeasuredWindow();
+    gui::CBlinkvaleView& view = child->View();
+    const int w = view.width(), h = view.height();
+    ASSERT_GT(h, 237);
+
+    // The bar's palette entry 200 sits where the table's geometry puts it.
+    const int x1 = static_cast<int>(0.1f * w), x2 = static_cast<int>(0.9f * w);
+    const int ybot = static_cast<int>(0.9f * h), ytop = static_cast<int>(0.1f * h);
+    const float cell = static_cast<float>(ybot - ytop) / 237.0f;
+    const QPoint probe((x1 + x2) / 2, ybot - static_cast<int>(200.5f * cell));
+    const QRgb entry200 = Rgb32(CGrafics(child->Document().m_param).PaletteEntry(200));
+
+    SendKey(&view, Qt::Key_C, QStringLiteral("c"));
+    ASSERT_TRUE(view.ColorTable());
+    EXPECT_EQ(view.grab().toImage().pixel(probe), entry200);
+
+    SendKey(&view, Qt::Key_Escape, QString(QChar(27)));
+    EXPECT_FALSE(view.ColorTable());
+    EXPECT_NE(view.grab().toImage().pixel(probe), entry200);
+
+    Frame().Commands().colorTable->trigger();
+    EXPECT_TRUE(view.ColorTable());
+    SendKey(&view, Qt::Key_Escape, QString(QChar(27)));
+    EXPECT_FALSE(view.ColorTable());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save As, passwords
+
+TEST_F(ShellTest, SaveAsRefusals) {
+    CChildFrame* child = MeasuredWindow();
+    CBlinkvaleDoc& doc = child->Document();
+    const std::string existing = dir.File("Blinkvale1.vft");
+    std::ofstream(existing) << "reference data";
+    State().theParam.imeassav = 4;
+
+    struct Case {
+        const char* name;
+        bool encrypt;
+        std::string path;
+        std::optional<std::string> password;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"existing file", false, existing, std::nullopt, kMsgFileExists},
+        {"password aborted", true, dir.File("Blinkvale12.vft"), std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State().theParam.iencrypt = c.encrypt ? 1 : 0;
+        prompt.savePaths.push_back(c.path);
+        if (c.encrypt) prompt.passwords.push_back(c.password);
+        prompt.messages.clear();
+        Frame().Commands().fileSaveAs->trigger();
+        EXPECT_EQ(prompt.proposedNames.back(), "Blinkvale5.vft");
+        if (!c.message.empty()) {
+            EXPECT_TRUE(prompt.Showed(c.message));
+        }
+        EXPECT_EQ(State().theParam.imeassav, 4);
+        EXPECT_TRUE(doc.PathName().empty());
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_EQ(child->Title(), QStringLiteral("Blinkvale1"));
+    }
+    EXPECT_EQ(ReadBytes(existing), "reference data");
+    EXPECT_FALSE(fs::exists(dir.File("Blinkvale12.vft")));
+}
+
+TEST_F(ShellTest, OpeningAnEncipheredFileAsksAgainUntilThePasswordFits) {
+    CChildFrame* child = MeasuredWindow();
+    State().theParam.iencrypt = 1;
+    const std::string path = dir.File("Blinkvale1.vft");
+    prompt.savePaths.push_back(path);
+    prompt.passwords.push_back("secret");
+    ASSERT_EQ(Frame().SaveDocument(*child, true), SaveResult::Saved);
+    EXPECT_EQ(child->Title(), QStringLiteral("Blinkvale1.vft"));
+    Stop();
+    Start();
+    prompt.passwordWarnings.clear();
+
+    // Abort: nothing opens.
+    prompt.openPaths.push_back({path});
+    prompt.passwords = {"wrong", std::nullopt};
+    Frame().OnFileOpen();
+    EXPECT_EQ(Children().size(), 1u);
+
+    prompt.openPaths.push_back({path});
+    prompt.passwords = {"wrong", "still wrong", "secret"};
+    Frame().OnFileOpen();
+    ASSERT_EQ(Children().size(), 2u);
+    EXPECT_EQ(prompt.passwordWarnings, (std::vector<bool>{false, true, false, true, true}));
+    EXPECT_EQ(Active()->Document().PathName(), path);
+    EXPECT_EQ(Active()->Title(), QStringLiteral("Blinkvale1.vft"));
+
+    // The same file again: its window comes forward, nothing is read twice.
+    Frame().OpenDocumentFile(QString::fromStdString(path));
+    EXPECT_EQ(Children().size(), 2u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Command line, drops, recent files, settings
+
+TEST_F(ShellTest, FileOnTheCommandLineOpensInsteadOfANewDocument) {
+    CChildFrame* child = MeasuredWindow();
+    const std::string path = dir.File("Blinkvale1.vft");
+    prompt.savePaths.push_back(path);
+    ASSERT_EQ(Frame().SaveDocument(*child, true), SaveResult::Saved);
+    Stop();
+
+    Start({QStringLiteral("blinkvale"), QString::fromStdString(path)});
+    ASSERT_EQ(Children().size(), 1u);
+    EXPECT_EQ(Active()->Document().PathName(), path);
+    EXPECT_EQ(State().emptyDocCount, 0);
+    Stop();
+
+    // A file that cannot be opened ends the program, with the reason shown.
+    std::ofstream(dir.File("broken.vft")) << "not a measurement";
+    prompt.messages.clear();
+    Start({QStringLiteral("blinkvale"), QString::fromStdString(dir.File("broken.vft"))}, false);
+    EXPECT_FALSE(prompt.messages.empty());
+}
+
+TEST_F(ShellTest, DroppedVftFilesOpen) {
+    CChildFrame* child = MeasuredWindow();
+    const std::string path = dir.File("dropped.vft");
+    prompt.savePaths.push_back(path);
+    ASSERT_EQ(Frame().SaveDocument(*child, true), SaveResult::Saved);
+    child->close();
+    Flush();
+    std::ofstream(dir.File("notes.txt")) << "x";
+
+    auto drop = [&](const std::string& file) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(file))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&Frame(), &enter);
+        const bool accepted = enter.isAccepted();
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&Frame(), &event);
+        return accepted;
+    };
+    EXPECT_FALSE(drop(dir.File("notes.txt")));
+    EXPECT_TRUE(Children().empty());
+    EXPECT_TRUE(drop(path));
+    ASSERT_EQ(Children().size(), 1u);
+    EXPECT_EQ(Children()[0]->Document().PathName(), path);
+}
+
+TEST_F(ShellTest, RecentFilesKeepTheLastFourUnderQuellmark) {
+    for (int i = 1; i <= 5; ++i) app->Recent().Add(QString::fromStdString(dir.File("m" + std::to_string(i) + ".vft")));
+    QSettings settings(QStringLiteral("Quellmark"), QStringLiteral("Blinkvale"));
+    settings.beginGroup(QStringLiteral("Recent File List"));
+    EXPECT_EQ(settings.value(QStringLiteral("File1")).toString().toStdString(), dir.File("m5.vft"));
+    EXPECT_EQ(settings.value(QStringLiteral("File4")).toString().toStdString(), dir.File("m2.vft"));
+    EXPECT_FALSE(settings.contains(QStringLiteral("File5")));
+    EXPECT_EQ(gui::RecentFiles().Entries().size(), 4);
+
+    // A saved measurement goes to the top.
+    CChildFrame* child = MeasuredWindow();
+    prompt.savePaths.push_back(dir.File("saved.vft"));
+    Frame().SaveDocument(*child, true);
+    EXPECT_EQ(app->Recent().Entries().first().toStdString(), dir.File("saved.vft"));
+}
+
+TEST_F(ShellTest, SettingsAreWrittenAtExitWithTheStartStamps) {
+    app->ExitInstance(0);
+    CParam read;
+    FixedSystemInfo system(std::string("u"), std::string("127.0.0.1"));
+    ASSERT_TRUE(SettingsFile().Load(read, dir.File("Blinkvale.ini"), system));
+    EXPECT_EQ(read.blnkvers, "Blinkvale II, Version 2.3.2");
+    EXPECT_GT(read.idnumbr, 20200101000000);
+    Stop();
+
+    // A settings file that cannot be written is reported.
+    std::ofstream(dir.File("file")) << "x";
+    gui::AppOptions options;
+    options.prompt = &prompt;
+    options.settingsPath = dir.File("file") + "/Blinkvale.ini";
+    options.updateCheck = false;
+    app = std::make_unique<gui::CBlinkvaleApp>(options);
+    ASSERT_TRUE(app->InitInstance({QStringLiteral("blinkvale")}));
+    prompt.messages.clear();
+    app->ExitInstance(0);
+    EXPECT_TRUE(prompt.Showed("Could not save: " + dir.File("file") + "/Blinkvale.ini"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Export, run hand-over
+
+TEST_F(ShellTest, ExportPdfWritesThePrintedPage) {
+    MeasuredWindow();
+    prompt.exportPaths = {dir.File("page.pdf"), dir.File("Blinkvale1.vft")};
+    Frame().OnExportPdf();
+    EXPECT_EQ(prompt.proposedNames.back(), "Blinkvale1.pdf");
+    EXPECT_EQ(ReadBytes(dir.File("page.pdf")).substr(0, 5), "%PDF-");
+
+    // Any other name is refused, so an export can never take the place of a measurement.
+    std::ofstream(dir.File("Blinkvale1.vft")) << "measurement";
+    Frame().OnExportPdf();
+    EXPECT_TRUE(prompt.Showed("must end in \".pdf\""));
+    EXPECT_EQ(ReadBytes(dir.File("Blinkvale1.vft")), "measurement");
+}
+
+class RecordingRunHost final : public gui::RunHost {
+public:
+    void StartRun(CBlinkvaleDoc& doc, gui::CBlinkvaleView& view) override {
+        starts.push_back(&doc);
+        colorTableAtStart = view.ColorTable();
+    }
+    void ShowFlashGrid(CBlinkvaleDoc& doc) override { grids.push_back(&doc); }
+    std::vector<CBlinkvaleDoc*> starts;
+    std::vector<CBlinkvaleDoc*> grids;
+    bool colorTableAtStart = true;
+};
+
+TEST_F(ShellTest, StartRequestsAndFlashGridGoToTheRunHost) {
+    CChildFrame* child = Active();
+    gui::CBlinkvaleView& view = child->View();
+    CBlinkvaleDoc& doc = child->Document();
+
+    // Without the run in the program, the status bar says so and nothing changes.
+    SendKey(&view, Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_TRUE(Frame().statusBar()->currentMessage().contains(QStringLiteral("not available")));
+    EXPECT_EQ(doc.m_noMeasurement, 1);
+
+    RecordingRunHost host;
+    app->SetRunHost(&host);
+    SendKey(&view, Qt::Key_Space, QStringLiteral(" "));
+    ASSERT_EQ(host.starts.size(), 1u);
+
+    // A measured new document asks before its measurement is deleted.
+    GiveMeasurement(doc);
+    view.SetColorTable(true);
+    prompt.okAnswers = {false, true};
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+    QApplication::sendEvent(&view, &dbl);
+    EXPECT_EQ(host.starts.size(), 1u);
+    EXPECT_EQ(doc.m_noMeasurement, 0);
+    QApplication::sendEvent(&view, &dbl);
+    ASSERT_EQ(host.starts.size(), 2u);
+    EXPECT_FALSE(host.colorTableAtStart);
+    EXPECT_EQ(doc.m_noMeasurement, 1);
+    EXPECT_EQ(State().emptyDocCount, 1);
+    EXPECT_EQ(prompt.questions.back(), "You are going to delete the present measurement");
+
+    // The flash grid needs recorded flashes.
+    doc.m_raw.nflashes = 0;
+    SendKey(&view, Qt::Key_F, QStringLiteral("f"));
+    EXPECT_TRUE(prompt.Showed("No Flashes shot yet!"));
+    EXPECT_TRUE(host.grids.empty());
+    GiveMeasurement(doc);
+    SendKey(&view, Qt::Key_O, QStringLiteral("O"));
+    EXPECT_EQ(host.grids.size(), 1u);
+
+    // A stored document takes no measurement.
+    prompt.savePaths.push_back(dir.File("stored.vft"));
+    ASSERT_EQ(Frame().SaveDocument(*child, true), SaveResult::Saved);
+    SendKey(&view, Qt::Key_Space, QStringLiteral(" "));
+    EXPECT_TRUE(prompt.Showed("Activate one New Document Window to start!"));
+    EXPECT_EQ(host.starts.size(), 2u);
+    app->SetRunHost(nullptr);
+}
+
+}  // namespace
+}  // namespace bv::guitest
