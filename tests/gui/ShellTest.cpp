@@ -114,7 +114,7 @@ TEST_F(ShellTest, ClosingTheProgramAsksForEachModifiedMeasurement) {
         SCOPED_TRACE(run);
         Stop();
         Start();
-        CChildFrame* first = MeasuredWindow();
+        MeasuredWindow();
         CChildFrame* second = MeasuredWindow();
         // A new document without a measurement is never asked about, modified or not.
         CChildFrame* empty = Frame().OnFileNew();
@@ -136,7 +136,6 @@ TEST_F(ShellTest, ClosingTheProgramAsksForEachModifiedMeasurement) {
                 EXPECT_TRUE(second->Document().IsModified());
             }
         }
-        (void)first;
         ++run;
     }
 }

@@ -149,20 +149,23 @@ VirtualRunSummary VirtualRun::Run(CBlinkvaleDoc& doc) {
     summary.started = true;
 
     double queriedUntil = rig_.Seconds();
-    std::optional<int64_t> pauseEnd;
+    // The end of a pause under way; a plain value and a flag, because GCC's optimiser warns
+    // about std::optional<int64_t> here without cause.
+    bool paused = false;
+    int64_t pauseEnd = 0;
     while (controller.state() != RunState::Idle) {
         if (rig_.Seconds() > rig_.options().maxSeconds) {
             controller.Escape();
             break;
         }
         const std::optional<VirtualTimers::Due> due = rig_.NextTimer();
-        if (!due && !pauseEnd && presses_.empty()) {
+        if (!due && !paused && presses_.empty()) {
             // Nothing can move the run on; a real window would wait for ever.
             controller.Escape();
             break;
         }
-        int64_t horizon = due ? due->at : (pauseEnd ? *pauseEnd : rig_.clock().Now());
-        if (pauseEnd) horizon = std::min(horizon, *pauseEnd);
+        int64_t horizon = due ? due->at : (paused ? pauseEnd : rig_.clock().Now());
+        if (paused) horizon = std::min(horizon, pauseEnd);
         horizon = std::max(horizon, rig_.clock().Now());
         const double horizonSec = rig_.SecondsAt(horizon);
         if (horizonSec > queriedUntil) {
@@ -184,9 +187,9 @@ VirtualRunSummary VirtualRun::Run(CBlinkvaleDoc& doc) {
             ++summary.presses;
             continue;
         }
-        if (pauseEnd && (!due || *pauseEnd <= due->at)) {
-            rig_.AdvanceTo(*pauseEnd);
-            pauseEnd.reset();
+        if (paused && (!due || pauseEnd <= due->at)) {
+            rig_.AdvanceTo(pauseEnd);
+            paused = false;
             rig_.Enter();
             continue;
         }
@@ -197,6 +200,7 @@ VirtualRunSummary VirtualRun::Run(CBlinkvaleDoc& doc) {
                 if (controller.paused()) {
                     ++summary.pauses;
                     pauseEnd = rig_.clock().Now() + rig_.clock().CountsForMs(std::max(0.0, *length) * 1000.0);
+                    paused = true;
                 }
             }
         }

@@ -11,7 +11,6 @@
 #include "gui/app/AppInfo.h"
 #include "gui/app/DialogUnits.h"
 #include "gui/app/HypStat.h"
-#include "util/TextCodec.h"
 
 namespace bv::gui {
 
@@ -25,7 +24,7 @@ CAboutDlg::CAboutDlg(const std::string& versionText, int32_t ilangge, QWidget* p
     icon->setGeometry(du.X(14), du.Y(14), 32, 32);
 
     // blnkvers has at most 40 characters.
-    version_ = new QLabel(QString::fromStdString(Cp1252ToUtf8(versionText.substr(0, 40))), this);
+    version_ = new QLabel(QString::fromStdString(versionText).left(40), this);
     version_->setTextFormat(Qt::PlainText);
     version_->setGeometry(du.Rect(42, 14, 129, 8).adjusted(0, 0, 0, du.Y(2)));
 

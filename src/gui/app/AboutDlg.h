@@ -17,7 +17,7 @@ class CHypStat;
 class CAboutDlg final : public QDialog {
     Q_OBJECT
 public:
-    // `versionText` is blnkvers (Windows-1252); `ilangge` chooses the About text.
+    // `versionText` is blnkvers; `ilangge` chooses the About text.
     CAboutDlg(const std::string& versionText, int32_t ilangge, QWidget* parent);
 
     QLabel* Version() const { return version_; }

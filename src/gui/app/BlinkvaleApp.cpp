@@ -1,6 +1,8 @@
 #include "gui/app/BlinkvaleApp.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QPrinter>
 
 #include "document/AppState.h"
@@ -61,6 +63,16 @@ bool CBlinkvaleApp::InitInstance(const QStringList& arguments) {
 
     frame_ = std::make_unique<CMainFrame>(*this);
     if (ownPrompt_) ownPrompt_->SetParent(frame_.get());
+    // Logging out ends the program too: the measurements are asked about first, and a Cancel
+    // (or a measurement that could not be saved) asks the session to stay.
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, frame_.get(), [this](QSessionManager& manager) {
+            if (!manager.allowsInteraction()) return;
+            const bool done = frame_->SaveAllModified();
+            manager.release();
+            if (!done) manager.cancel();
+        });
+    }
 
     QString file;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -75,7 +87,7 @@ bool CBlinkvaleApp::InitInstance(const QStringList& arguments) {
         frame_->OnFileNew();
     }
     frame_->show();
-    // The hidden full-screen stimulus window is created here once it is part of the program.
+    // The hidden full-screen stimulus window comes with the run host that main() installs next.
 
     state_->theParam.blnkvers = kVersionText;
     StartUpdateCheck();
@@ -94,7 +106,7 @@ void CBlinkvaleApp::StartUpdateCheck() {
 
 int CBlinkvaleApp::ExitInstance(int frameworkCode) {
     if (updates_) updates_->Abandon();
-    // The stimulus window is destroyed here once it is part of the program.
+    // The stimulus window goes with the run host, which main() destroys after this.
     if (!state_->SaveSettings()) {
         prompt_->ShowMessage("Could not save: " + settingsPath_, "Attention", MessageIcon::Exclamation);
     }

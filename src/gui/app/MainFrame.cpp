@@ -371,16 +371,22 @@ void CMainFrame::ChildClosing(CChildFrame&) {
     UpdateCommandUI();
 }
 
-void CMainFrame::closeEvent(QCloseEvent* event) {
-    const std::vector<CChildFrame*> children = Children();
-    for (CChildFrame* child : children) {
+bool CMainFrame::SaveAllModified() {
+    for (CChildFrame* child : Children()) {
         if (!SaveModified(*child)) {
-            event->ignore();
             UpdateAllViews();
-            return;
+            return false;
         }
     }
-    for (CChildFrame* child : children) child->CloseWithoutQuestion();
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (!SaveAllModified()) {
+        event->ignore();
+        return;
+    }
+    for (CChildFrame* child : Children()) child->CloseWithoutQuestion();
     event->accept();
 }
 

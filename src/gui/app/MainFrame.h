@@ -66,6 +66,9 @@ public:
     // saved after "Yes" keeps its window open too.
     bool SaveModified(CChildFrame& child);
     void ChildClosing(CChildFrame& child);
+    // The question for every document in turn, as when the program closes; false when the user
+    // cancelled or a measurement could not be saved.
+    bool SaveAllModified();
 
     bool AutoTile() const { return autoTile_; }
     void TileHorizontally();
@@ -114,7 +117,6 @@ private:
     QMdiArea* area_ = nullptr;
     Actions actions_;
     QMenu* fileMenu_ = nullptr;
-    QMenu* recentMenuAnchor_ = nullptr;
     QAction* recentSeparator_ = nullptr;
     std::vector<QAction*> recentActions_;
     QMenu* extrasMenu_ = nullptr;

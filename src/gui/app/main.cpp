@@ -5,6 +5,7 @@
 #include "gui/app/AppIcon.h"
 #include "gui/app/AppInfo.h"
 #include "gui/app/BlinkvaleApp.h"
+#include "gui/testrun/StimulusRunHost.h"
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
@@ -16,5 +17,8 @@ int main(int argc, char** argv) {
 
     bv::gui::CBlinkvaleApp app;
     if (!app.InitInstance(QApplication::arguments())) return app.ExitInstance(1);
+    // The hidden full-screen stimulus window with the run controller; it goes before the app.
+    bv::gui::CStimulusRunHost runs(app);
+    app.SetRunHost(&runs);
     return app.ExitInstance(QApplication::exec());
 }

@@ -9,6 +9,8 @@
 #include <QPrinter>
 #include <QStatusBar>
 
+#include <cctype>
+
 #include "document/AppState.h"
 #include "document/Document.h"
 #include "gui/app/AppInfo.h"

@@ -1,0 +1,177 @@
+#include "gui/testrun/FramePopup.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+
+#include "document/AppState.h"
+#include "document/Document.h"
+#include "params/Param.h"
+#include "qtcanvas/QtCanvas.h"
+#include "view/FlashOverlay.h"
+#include "view/PageInput.h"
+
+namespace bv::gui {
+
+CFramePopup::CFramePopup(const ScreenRect& monitor, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), monitor_(monitor) {
+    setWindowTitle(QStringLiteral("Full Screen Window"));
+    // Everything on the window comes from the framebuffer: no background erase in between.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::StrongFocus);
+    // Without a window manager nothing sizes the window: give it the monitor explicitly.
+    setGeometry(monitor_.left, monitor_.top, monitor_.right - monitor_.left, monitor_.bottom - monitor_.top);
+    EnsureFramebuffer();
+}
+
+CFramePopup::~CFramePopup() {
+    canvas_.reset();
+    if (painter_.isActive()) painter_.end();
+}
+
+void CFramePopup::EnsureFramebuffer() {
+    const QSize size(std::max(1, monitor_.right - monitor_.left), std::max(1, monitor_.bottom - monitor_.top));
+    if (framebuffer_.size() != size) {
+        framebuffer_ = QImage(size, QImage::Format_RGB32);
+        framebuffer_.fill(Qt::black);
+    }
+}
+
+Canvas& CFramePopup::BeginPaint(Rect& area) {
+    // Called by the engine on the GUI thread before its focus thread starts, so nobody else can
+    // draw yet (the drawing lock is still closed at this point: it must not be waited for).
+    EnsureFramebuffer();
+    if (!canvas_) {
+        painter_.begin(&framebuffer_);
+        canvas_ = std::make_unique<QtCanvas>(painter_);
+    }
+    area = Rect{0, 0, framebuffer_.width(), framebuffer_.height()};
+    return *canvas_;
+}
+
+void CFramePopup::EndPaint() {
+    // The focus thread has been joined by now.
+    canvas_.reset();
+    if (painter_.isActive()) painter_.end();
+}
+
+void CFramePopup::PresentNow() {
+    if (isVisible()) repaint();
+}
+
+void CFramePopup::RequestPresent() {
+    // One pending request is enough: the repaint shows the latest frame.
+    if (presentPending_.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            presentPending_.store(false);
+            update();
+        },
+        Qt::QueuedConnection);
+}
+
+DrawingLock* CFramePopup::LockWhileDrawing() const {
+    if (controller_ == nullptr || canvas_ == nullptr) return nullptr;
+    CFlash* engine = controller_->engine();
+    // The focus thread is started and joined by the GUI thread, which is the one asking.
+    if (engine == nullptr || !engine->focusRunning()) return nullptr;
+    return &engine->drawingLock();
+}
+
+QImage CFramePopup::Framebuffer() const {
+    if (DrawingLock* lock = LockWhileDrawing()) {
+        DrawingLockGuard guard(*lock);
+        return framebuffer_.copy();
+    }
+    return framebuffer_.copy();
+}
+
+void CFramePopup::paintEvent(QPaintEvent* event) {
+    QPainter p(this);
+    const QRect r = event->rect();
+    if (DrawingLock* lock = LockWhileDrawing()) {
+        DrawingLockGuard guard(*lock);
+        p.drawImage(r, framebuffer_, r);
+    } else {
+        p.drawImage(r, framebuffer_, r);
+    }
+}
+
+void CFramePopup::Show() {
+    setGeometry(monitor_.left, monitor_.top, monitor_.right - monitor_.left, monitor_.bottom - monitor_.top);
+    show();
+    raise();
+    activateWindow();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void CFramePopup::MakeTopmost() {
+    raise();
+    activateWindow();
+}
+
+void CFramePopup::Hide() {
+    hide();
+}
+
+int32_t CFramePopup::HideCursor() {
+    setCursor(Qt::BlankCursor);
+    // The display count of a hidden cursor: non-zero, so it is shown again at the end.
+    return -1;
+}
+
+void CFramePopup::ShowCursor() {
+    unsetCursor();
+}
+
+bool CFramePopup::AskOkCancel(const std::string& text) {
+    return askOkCancel ? askOkCancel(text) : false;
+}
+
+void CFramePopup::LeaveColourTable() {
+    if (leaveColourTable) leaveColourTable();
+}
+
+void CFramePopup::UpdateViews(CBlinkvaleDoc& doc) {
+    if (updateViews) updateViews(doc);
+}
+
+void CFramePopup::PaintFlashOverlay(CBlinkvaleDoc& doc) {
+    EnsureFramebuffer();
+    {
+        QPainter p(&framebuffer_);
+        QtCanvas canvas(p);
+        const Rect target{0, 0, framebuffer_.width(), framebuffer_.height()};
+        DrawFlashOverlay(canvas, target, doc.m_raw.rcscreen, doc.m_raw, OverlayStyle::For(doc.m_param, doc.m_raw),
+                         OverlayTarget::Window, doc.m_param.ifntsz);
+    }
+    repaint();
+}
+
+void CFramePopup::keyPressEvent(QKeyEvent* event) {
+    if (controller_ == nullptr) return;
+    switch (event->key()) {
+        case Qt::Key_Space: controller_->OnKeyDown(kKeySpace); break;
+        case Qt::Key_Return:
+        case Qt::Key_Enter: controller_->OnKeyDown(kKeyEnter); break;
+        case Qt::Key_Escape: controller_->OnKeyDown(kKeyEscape); break;
+        default: QWidget::keyPressEvent(event); break;
+    }
+}
+
+void CFramePopup::mousePressEvent(QMouseEvent* event) {
+    if (controller_ == nullptr) return;
+    // Button-state flags as the handler knows them: 1 left, 2 right. A left press with the
+    // right button held (3) is neither an answer nor a pause.
+    unsigned flags = 0;
+    if (event->buttons() & Qt::LeftButton) flags |= kButtonLeft;
+    if (event->buttons() & Qt::RightButton) flags |= kButtonRight;
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+        controller_->OnLeftButtonDown(flags);
+    }
+}
+
+}  // namespace bv::gui

@@ -1,0 +1,72 @@
+#include "gui/testrun/StimulusRunHost.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <ctime>
+
+#include "gui/app/AppInfo.h"
+#include "gui/app/BlinkvaleApp.h"
+#include "gui/app/MainFrame.h"
+#include "gui/platform/GuiPrompt.h"
+#include "gui/platform/QtBeeper.h"
+#include "gui/platform/QtThreadPrompt.h"
+#include "gui/platform/QtTimerService.h"
+#include "gui/testrun/FramePopup.h"
+#include "gui/view/BlinkvaleView.h"
+
+namespace bv::gui {
+
+ScreenRect PrimaryScreenRect() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return ScreenRect{0, 0, 1920, 1080};
+    const QRect g = screen->geometry();
+    return ScreenRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+CStimulusRunHost::CStimulusRunHost(CBlinkvaleApp& app) : app_(app) {
+    window_ = std::make_unique<CFramePopup>(PrimaryScreenRect());
+    timers_ = std::make_unique<QtTimerService>(window_.get(), [this](int id) { controller_->OnTimer(id); });
+    beeper_ = std::make_unique<QtBeeper>();
+    threadPrompt_ = std::make_unique<QtThreadPrompt>(window_.get(), app_.Prompt());
+    RunPlatform platform{clock_,    *timers_, flashTimer_,    focusTimer_,
+                         sleeper_,  *beeper_, *window_,       *threadPrompt_,
+                         [] { return static_cast<int64_t>(std::time(nullptr)); }};
+    controller_ = std::make_unique<RunController>(platform);
+    window_->SetController(controller_.get());
+    window_->askOkCancel = [this](const std::string& text) {
+        return app_.Prompt().AskOkCancel(text, kAppName);
+    };
+    window_->leaveColourTable = [this] {
+        if (view_ && view_->ColorTable()) view_->SetColorTable(false);
+    };
+    window_->updateViews = [this](CBlinkvaleDoc& doc) { UpdateViews(doc); };
+}
+
+CStimulusRunHost::~CStimulusRunHost() {
+    if (controller_->popupShown()) controller_->Escape();
+    window_->SetController(nullptr);
+    controller_.reset();
+}
+
+void CStimulusRunHost::StartRun(CBlinkvaleDoc& doc, CBlinkvaleView& view) {
+    view_ = &view;
+    controller_->StartRequest(doc);
+}
+
+void CStimulusRunHost::ShowFlashGrid(CBlinkvaleDoc& doc) {
+    controller_->ShowFlashOverlay(doc);
+}
+
+void CStimulusRunHost::UpdateViews(CBlinkvaleDoc& doc) {
+    (void)doc;
+    if (CMainFrame* frame = app_.MainFrame()) {
+        frame->UpdateAllViews();
+        frame->UpdateCommandUI();
+        // Back to the window the run was started from, for the keys that follow.
+        frame->activateWindow();
+    }
+    if (view_) view_->setFocus(Qt::OtherFocusReason);
+}
+
+}  // namespace bv::gui

@@ -1,0 +1,218 @@
+// The stimulus window and the real-time services around it, on the offscreen platform: the
+// framebuffer the engine draws into, the timers, the focus thread's messages, the beep's tone,
+// and a real run started, paused and aborted with ESC.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+
+#include "GuiTestSupport.h"
+#include "gui/platform/QtBeeper.h"
+#include "gui/platform/QtThreadPrompt.h"
+#include "gui/platform/QtTimerService.h"
+#include "gui/testrun/FramePopup.h"
+#include "gui/testrun/StimulusRunHost.h"
+#include "gui/view/BlinkvaleView.h"
+
+namespace bv::guitest {
+namespace {
+
+// Waits, processing events, until `done` or the limit; the limit only guards a hang.
+template <typename Pred>
+bool ProcessUntil(Pred done, int limitMs = 5000) {
+    for (int waited = 0; waited < limitMs && !done(); waited += 5) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+}
+
+TEST(SineToneTest, LengthFadesAndLevel) {
+    const QByteArray pcm = gui::SineTone(3000, 300, 48000, 0.4);
+    ASSERT_EQ(pcm.size(), 48000 * 300 / 1000 * 2);
+    const auto* s = reinterpret_cast<const int16_t*>(pcm.constData());
+    const qsizetype n = pcm.size() / 2;
+    // No click: silence at both ends.
+    EXPECT_EQ(s[0], 0);
+    EXPECT_EQ(s[n - 1], 0);
+    int peak = 0;
+    for (qsizetype i = 0; i < n; ++i) peak = std::max(peak, std::abs(static_cast<int>(s[i])));
+    EXPECT_NEAR(peak, 0.4 * 32767, 0.01 * 32767);
+    // 3000 Hz over 0.3 s: 900 periods, two zero crossings each.
+    int crossings = 0;
+    for (qsizetype i = 1; i < n; ++i) crossings += (s[i - 1] < 0) != (s[i] < 0);
+    EXPECT_NEAR(crossings, 1800, 20);
+}
+
+TEST(SineToneTest, NothingToPlay) {
+    EXPECT_TRUE(gui::SineTone(0, 300, 48000).isEmpty());
+    EXPECT_TRUE(gui::SineTone(300, 0, 48000).isEmpty());
+    EXPECT_TRUE(gui::SineTone(300, 300, 0).isEmpty());
+}
+
+TEST(QtTimerServiceTest, ArmsReplacesAndKills) {
+    QObject owner;
+    std::vector<int> ticks;
+    gui::QtTimerService timers(&owner, [&](int id) { ticks.push_back(id); });
+    EXPECT_FALSE(timers.IsSet(kMainTimerId));
+    ASSERT_TRUE(timers.SetTimer(kMainTimerId, 60000));
+    ASSERT_TRUE(timers.SetTimer(kMainTimerId, 1));  // replaces the long period
+    EXPECT_TRUE(timers.IsSet(kMainTimerId));
+    EXPECT_FALSE(timers.IsSet(kRampTimerId));
+    ASSERT_TRUE(ProcessUntil([&] { return !ticks.empty(); }));
+    EXPECT_EQ(ticks.front(), kMainTimerId);
+    timers.KillTimer(kMainTimerId);
+    timers.KillTimer(kRampTimerId);  // never armed: nothing
+    EXPECT_FALSE(timers.IsSet(kMainTimerId));
+    const size_t before = ticks.size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ticks.size(), before);
+    EXPECT_FALSE(timers.SetTimer(kRampTimerId, 0xFFFFFFFFu));
+}
+
+TEST(QtThreadPromptTest, PostsToTheGuiThreadWithoutWaiting) {
+    ScriptedPrompt prompt;
+    QObject target;
+    gui::QtThreadPrompt threadPrompt(&target, prompt);
+    // The GUI thread does not turn its event loop while the other thread calls: a call that
+    // waited for it would never return.
+    std::thread focus([&] { threadPrompt.ShowMessage("Creation Waitable Timer for Focus failed!", "Attention",
+                                                     MessageIcon::Exclamation); });
+    focus.join();
+    EXPECT_TRUE(prompt.messages.empty());
+    ASSERT_TRUE(ProcessUntil([&] { return !prompt.messages.empty(); }));
+    EXPECT_EQ(prompt.messages.front().text, "Creation Waitable Timer for Focus failed!");
+    EXPECT_EQ(prompt.messages.front().title, "Attention");
+}
+
+TEST(FramePopupTest, FramebufferCoversTheMonitor) {
+    gui::CFramePopup popup(ScreenRect{0, 0, 320, 200});
+    EXPECT_FALSE(popup.isVisible());
+    Rect area;
+    Canvas& canvas = popup.BeginPaint(area);
+    EXPECT_EQ(area, (Rect{0, 0, 320, 200}));
+    EXPECT_TRUE(popup.painting());
+    canvas.FillRect(Rect{10, 20, 30, 40}, Rgb(0, 255, 0));
+    const QImage shown = popup.Framebuffer();
+    ASSERT_EQ(shown.size(), QSize(320, 200));
+    EXPECT_EQ(shown.pixelColor(15, 25), QColor(0, 255, 0));
+    EXPECT_NE(shown.pixelColor(5, 5), QColor(0, 255, 0));
+    popup.EndPaint();
+    EXPECT_FALSE(popup.painting());
+    // A second run paints on the same framebuffer.
+    Canvas& again = popup.BeginPaint(area);
+    again.FillRect(area, Rgb(0, 0, 255));
+    popup.EndPaint();
+    EXPECT_EQ(popup.Framebuffer().pixelColor(15, 25), QColor(0, 0, 255));
+}
+
+TEST(FramePopupTest, ShownOverTheWholeMonitorWithoutAWindowManager) {
+    gui::CFramePopup popup(ScreenRect{0, 0, 320, 200});
+    popup.setGeometry(50, 60, 100, 80);
+    popup.Show();
+    EXPECT_TRUE(popup.isVisible());
+    EXPECT_EQ(popup.geometry(), QRect(0, 0, 320, 200));
+    EXPECT_TRUE(popup.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(popup.windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_NE(popup.HideCursor(), 0);
+    EXPECT_EQ(popup.cursor().shape(), Qt::BlankCursor);
+    popup.ShowCursor();
+    EXPECT_NE(popup.cursor().shape(), Qt::BlankCursor);
+    popup.Hide();
+    EXPECT_FALSE(popup.isVisible());
+}
+
+class RunHostTest : public ShellTest {};
+
+// SPACE in the view brings up the real stimulus window with the focus thread; ESC on it aborts:
+// window down, cursor back, nothing measured, timers stopped.
+TEST_F(RunHostTest, StartAndAbortWithEscape) {
+    gui::CStimulusRunHost host(*app);
+    app->SetRunHost(&host);
+    gui::CChildFrame* child = Active();
+    ASSERT_NE(child, nullptr);
+    child->View().OnStartRequest();
+    RunController& run = host.Controller();
+    EXPECT_TRUE(run.popupShown());
+    EXPECT_TRUE(host.Window().isVisible());
+    EXPECT_EQ(host.Window().cursor().shape(), Qt::BlankCursor);
+    ASSERT_NE(run.engine(), nullptr);
+    EXPECT_TRUE(run.engine()->focusRunning());
+    EXPECT_TRUE(run.mainTimerSet());
+    // The ring is drawn into the framebuffer by the focus thread.
+    ASSERT_TRUE(ProcessUntil([&] {
+        const QImage fb = host.Window().Framebuffer();
+        for (int dx = -40; dx <= 40; ++dx) {
+            if (fb.pixelColor(fb.width() / 2 + dx, fb.height() / 2) != fb.pixelColor(0, 0)) return true;
+        }
+        return false;
+    }));
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host.Window(), &esc);
+    EXPECT_FALSE(run.popupShown());
+    EXPECT_FALSE(host.Window().isVisible());
+    EXPECT_FALSE(run.engine()->focusRunning());
+    EXPECT_FALSE(run.mainTimerSet());
+    EXPECT_NE(host.Window().cursor().shape(), Qt::BlankCursor);
+    EXPECT_EQ(child->Document().m_raw.nflashes, 0);
+    app->SetRunHost(nullptr);
+}
+
+// ENTER and the right button pause and resume; a left click with the right button held does
+// neither.
+TEST_F(RunHostTest, PauseKeysAndButtons) {
+    gui::CStimulusRunHost host(*app);
+    app->SetRunHost(&host);
+    Active()->View().OnStartRequest();
+    RunController& run = host.Controller();
+    ASSERT_TRUE(run.popupShown());
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host.Window(), &enter);
+    EXPECT_TRUE(run.paused());
+    const QPointF at(10, 10);
+    QMouseEvent right(QEvent::MouseButtonPress, at, at, Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host.Window(), &right);
+    EXPECT_FALSE(run.paused());
+    QMouseEvent both(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton | Qt::RightButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&host.Window(), &both);
+    EXPECT_FALSE(run.paused());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host.Window(), &esc);
+    EXPECT_FALSE(run.popupShown());
+    app->SetRunHost(nullptr);
+}
+
+// Show Flash Grid: the recorded flashes over the whole window until ESC.
+TEST_F(RunHostTest, FlashGridOverlayUntilEscape) {
+    gui::CStimulusRunHost host(*app);
+    app->SetRunHost(&host);
+    gui::CChildFrame* child = MeasuredWindow();
+    ASSERT_GT(child->Document().m_raw.nflashes, 0);
+    child->View().OnShowFlashGrid();
+    RunController& run = host.Controller();
+    EXPECT_EQ(run.state(), RunState::Overlay);
+    EXPECT_TRUE(host.Window().isVisible());
+    const QImage fb = host.Window().Framebuffer();
+    const QRgb background = fb.pixel(0, 0);
+    int drawn = 0;
+    for (int y = 0; y < fb.height(); ++y) {
+        for (int x = 0; x < fb.width(); ++x) drawn += fb.pixel(x, y) != background;
+    }
+    EXPECT_GT(drawn, 0);
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host.Window(), &esc);
+    EXPECT_EQ(run.state(), RunState::Idle);
+    EXPECT_FALSE(host.Window().isVisible());
+    app->SetRunHost(nullptr);
+}
+
+}  // namespace
+}  // namespace bv::guitest
