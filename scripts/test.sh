@@ -24,6 +24,13 @@ cmake --build build-asan -j "$jobs"
 echo "== tests under sanitizers"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$jobs")
 
+echo "== build (ThreadSanitizer, the focus thread and the drawing lock)"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLINKVALE_QT=OFF \
+  -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+cmake --build build-tsan -j "$jobs" --target core_tests
+echo "== threaded tests under ThreadSanitizer"
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/core_tests --gtest_filter='FocusThreadFixture*:DrawingLockTest*:SleepHoldTimerTest*:RunController*:VirtualRun*'
+
 echo "== build (fuzz targets, clang)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DBLINKVALE_FUZZ=ON >/dev/null
