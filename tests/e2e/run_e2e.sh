@@ -6,13 +6,14 @@
 # dialog, and the program quit from its File menu. The saved file must hold flashes and hits.
 # Exit 77: the tools are missing (skipped).
 #
-# Usage: run_e2e.sh BLINKVALE BLINKVALE_CLI FLASH_OBSERVER ARTEFACT_DIR
+# Usage: run_e2e.sh BLINKVALE BLINKVALE_CLI FLASH_OBSERVER ARTEFACT_DIR [static|dynamic]
 set -u
 
 APP_BIN=$1
 CLI_BIN=$2
 OBSERVER_BIN=$3
 ARTEFACTS=$4
+MODE=${5:-static}
 
 if [ -z "${BV_E2E_INSIDE:-}" ]; then
     for tool in xvfb-run xdotool import; do
@@ -71,9 +72,15 @@ export BLINKVALE_CONFIG_DIR="$WORK/cfg"
 # No update check reaches the network.
 export BLINKVALE_UPDATE_URL=http://127.0.0.1:9/none
 mkdir -p "$BLINKVALE_CONFIG_DIR"
-# A quick static test: 2 rows, one scan, short separations, no repeats, no calibration.
-"$CLI_BIN" settings set idynmode=0 iautomode=0 iautogrid=0 nflashy=2 nscan=1 dyntidf=300 irepeatm=0 \
-    > /dev/null || fail "could not write the settings"
+# A quick test: 2 rows, one scan, short separations, no repeats, no calibration; static
+# flashes, or growing ramps mixed with prompt flashes.
+if [ "$MODE" = dynamic ]; then
+    "$CLI_BIN" settings set idynmode=1 iautomode=0 iautogrid=0 nflashy=2 nscan=1 dyntidf=300 irepeatm=0 \
+        > /dev/null || fail "could not write the settings"
+else
+    "$CLI_BIN" settings set idynmode=0 iautomode=0 iautogrid=0 nflashy=2 nscan=1 dyntidf=300 irepeatm=0 \
+        > /dev/null || fail "could not write the settings"
+fi
 
 "$APP_BIN" > "$WORK/app.log" 2>&1 &
 APP_PID=$!
@@ -102,9 +109,9 @@ cat "$WORK/observer.log"
 sleep 0.5
 
 mkdir -p "$ARTEFACTS"
-import -window root "$ARTEFACTS/e2e_page.png" || fail "no screenshot"
+import -window root "$ARTEFACTS/e2e_${MODE}_page.png" || fail "no screenshot"
 
-OUT="$WORK/e2e_run.vft"
+OUT="$WORK/e2e_${MODE}_run.vft"
 xdotool windowfocus --sync "$MAIN" 2> /dev/null
 xdotool key ctrl+s
 DIALOG=$(wait_window 50 '^Save As$') || fail "Ctrl+S did not open the Save As dialog"
@@ -136,9 +143,9 @@ APP_PID=
 [ "$rc" -eq 0 ] || fail "the program ended with code $rc"
 
 INFO=$("$CLI_BIN" info "$OUT" --json) || fail "the saved file cannot be read"
-cp "$OUT" "$ARTEFACTS/e2e_run.vft"
-echo "$INFO" > "$ARTEFACTS/e2e_info.json"
-python3 - "$ARTEFACTS/e2e_info.json" << 'PY' || fail "the saved run holds no flashes or no hits"
+cp "$OUT" "$ARTEFACTS/e2e_${MODE}_run.vft"
+echo "$INFO" > "$ARTEFACTS/e2e_${MODE}_info.json"
+python3 - "$ARTEFACTS/e2e_${MODE}_info.json" << 'PY' || fail "the saved run holds no flashes or no hits"
 import json, sys
 raw = json.load(open(sys.argv[1]))["raw"]
 flashes, hits = raw["nflashes"], raw["nhits"]
