@@ -21,13 +21,6 @@
 
 namespace {
 
-class SilentPrompt final : public bv::Prompt {
-public:
-    void ShowMessage(const std::string&, const std::string&, bv::MessageIcon) override {}
-    std::optional<std::string> AskPassword(bool) override { return std::nullopt; }
-    std::optional<std::string> AskSavePath(const std::string&) override { return std::nullopt; }
-};
-
 template <class F>
 double MillisecondsPerRound(int rounds, F&& f) {
     const auto t0 = std::chrono::steady_clock::now();
@@ -42,7 +35,7 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QGuiApplication qapp(argc, argv);
 
-    SilentPrompt prompt;
+    bv::SilentPrompt prompt;
     bv::FixedSystemInfo system("bench", "127.0.0.1");
     bv::AppState app(prompt, system, "/nonexistent/Blinkvale.ini");
     bv::CBlinkvaleDoc doc(app);

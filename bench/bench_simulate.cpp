@@ -15,15 +15,8 @@
 
 namespace {
 
-class SilentPrompt final : public bv::Prompt {
-public:
-    void ShowMessage(const std::string&, const std::string&, bv::MessageIcon) override {}
-    std::optional<std::string> AskPassword(bool) override { return std::nullopt; }
-    std::optional<std::string> AskSavePath(const std::string&) override { return std::nullopt; }
-};
-
 void Measure(const char* name, int rounds, const std::function<void(bv::CParam&)>& configure) {
-    SilentPrompt prompt;
+    bv::SilentPrompt prompt;
     bv::FixedSystemInfo system("bench", "127.0.0.1");
     bv::AppState app(prompt, system, "/nonexistent/Blinkvale.ini");
     double simulated = 0;

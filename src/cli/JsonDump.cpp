@@ -1,17 +1,12 @@
 #include "JsonDump.h"
 
+#include "util/Overloaded.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 namespace bv::cli {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 Json Float64(double v) { return v; }
 

@@ -9,17 +9,11 @@
 
 #include "platform/SystemInfo.h"
 #include "util/AtomicFile.h"
+#include "util/Overloaded.h"
 #include "util/TextCodec.h"
 
 namespace bv {
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 // Integer reading as the C library's atol: leading spaces, a sign, digits; saturating
 // instead of overflowing.

@@ -25,4 +25,13 @@ public:
     virtual std::optional<std::string> AskSavePath(const std::string& proposedName) = 0;
 };
 
+// Says nothing and answers every question with "Abort" or "Cancel": for runs and tools that
+// have nobody to ask.
+class SilentPrompt final : public Prompt {
+public:
+    void ShowMessage(const std::string&, const std::string&, MessageIcon) override {}
+    std::optional<std::string> AskPassword(bool) override { return std::nullopt; }
+    std::optional<std::string> AskSavePath(const std::string&) override { return std::nullopt; }
+};
+
 }  // namespace bv

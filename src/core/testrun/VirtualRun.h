@@ -167,12 +167,6 @@ private:
     // Starts or stops the frame schedule with the focus ring.
     void SyncFrames();
 
-    class SilentPrompt final : public Prompt {
-    public:
-        void ShowMessage(const std::string&, const std::string&, MessageIcon) override {}
-        std::optional<std::string> AskPassword(bool) override { return std::nullopt; }
-        std::optional<std::string> AskSavePath(const std::string&) override { return std::nullopt; }
-    };
 
     VirtualRunOptions options_;
     VirtualClock clock_;
