@@ -11,6 +11,7 @@
 #include "params/ParamAssign.h"
 #include "params/SettingsLocation.h"
 #include "platform/SystemInfo.h"
+#include "testrun/RunSettingsCheck.h"
 #include "testrun/SimulatedObserver.h"
 #include "testrun/VirtualRun.h"
 
@@ -64,6 +65,10 @@ int Simulate(const SimulateOptions& o) {
             std::cerr << s.message << '\n';
             return 1;
         }
+    }
+    if (const Status runnable = CheckRunSettings(doc.m_param); !runnable) {
+        std::cerr << "The test cannot start: " << runnable.message << '\n';
+        return 2;
     }
     doc.RefreshRunCopies(true);
 

@@ -1,0 +1,40 @@
+// Settings a scripted test must refuse instead of running on quietly corrected values.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "testrun/RunSettingsCheck.h"
+
+namespace bv {
+namespace {
+
+TEST(RunSettingsCheck, RefusesWhatCannotRunAndAcceptsTheDefaults) {
+    EXPECT_TRUE(CheckRunSettings(CParam{}).ok);
+    const struct {
+        const char* what;
+        std::function<void(CParam&)> change;
+        bool runs;
+    } cases[] = {
+        {"one ring colour", [](CParam& p) { p.ncrcol = 1; }, false},
+        {"two ring colours", [](CParam& p) { p.ncrcol = 2; }, true},
+        {"colour set 5", [](CParam& p) { p.icolset = 4; }, false},
+        {"negative colour set", [](CParam& p) { p.icolset = -1; }, false},
+        {"ramp shorter than two updates", [](CParam& p) { p.lfldytime = 99; p.idynupd = 50; }, false},
+        {"ramp of exactly two updates", [](CParam& p) { p.lfldytime = 100; p.idynupd = 50; }, true},
+        {"short ramp in static mode", [](CParam& p) { p.idynmode = 0; p.lfldytime = 10; }, true},
+        {"prompt share above 1", [](CParam& p) { p.fdynjump = 1.01f; }, false},
+    };
+    for (const auto& c : cases) {
+        CParam p;
+        c.change(p);
+        const Status s = CheckRunSettings(p);
+        EXPECT_EQ(s.ok, c.runs) << c.what;
+        if (!c.runs) {
+            EXPECT_FALSE(s.message.empty()) << c.what;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace bv
