@@ -70,7 +70,14 @@ RunController::~RunController() {
 }
 
 CFlash* RunController::engine() const {
-    return doc_ != nullptr ? &doc_->m_flash : nullptr;
+    return DocumentAlive() ? &doc_->m_flash : nullptr;
+}
+
+bool RunController::DocumentAlive() const {
+    // The document of the last run may have been closed since: only a document the program
+    // still holds is touched.
+    if (doc_ == nullptr || app_ == nullptr) return false;
+    return std::find(app_->documents.begin(), app_->documents.end(), doc_) != app_->documents.end();
 }
 
 Prompt& RunController::prompt() const {
@@ -117,6 +124,7 @@ bool RunController::StartRequest(CBlinkvaleDoc& doc) {
 
     // The stimulus window comes up with the document.
     doc_ = &doc;
+    app_ = &doc.app;
     CFlash& flash = doc.m_flash;
     EngineServices services;
     services.clock = &platform_.clock;
@@ -486,6 +494,7 @@ void RunController::ShowFlashOverlay(CBlinkvaleDoc& doc) {
         return;
     }
     doc_ = &doc;
+    app_ = &doc.app;
     platform_.window.Show();
     platform_.window.MakeTopmost();
     popupShown_ = 1;

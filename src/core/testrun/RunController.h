@@ -24,6 +24,7 @@
 
 namespace bv {
 
+class AppState;
 class CBlinkvaleDoc;
 class Prompt;
 
@@ -130,7 +131,8 @@ public:
     int32_t finishedRuns() const { return finishedRuns_; }
     int32_t cursorCount() const { return cursorCount_; }
     // The document of the current (or last) run, and its engine.
-    CBlinkvaleDoc* document() const { return doc_; }
+    CBlinkvaleDoc* document() const { return DocumentAlive() ? doc_ : nullptr; }
+    bool DocumentAlive() const;
     CFlash* engine() const;
     const RunPlatform& platform() const { return platform_; }
 
@@ -155,6 +157,7 @@ private:
 
     RunPlatform platform_;
     CBlinkvaleDoc* doc_ = nullptr;
+    AppState* app_ = nullptr;  // outlives the controller; knows which documents still exist
     ScreenRect screen_{};
 
     int32_t popupShown_ = 0;
