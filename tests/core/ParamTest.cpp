@@ -1,4 +1,4 @@
-// Tests of the parameter set (spec Part 2.1): factory defaults, the key table, the assignment,
+// Tests of the parameter set: factory defaults, the key table, the assignment,
 // CopySettings, ReadAccountData and the strict KEY=VALUE assignment of the command line.
 
 #include <gtest/gtest.h>
@@ -26,7 +26,7 @@ using K = KeyType;
 // ---------------------------------------------------------------------------------------------
 // Helpers working on the key table, so that every keyed field is reached by its name.
 
-// The fields without a settings-file key, by name (Part 2.1).
+// The fields without a settings-file key, by name.
 const ParamKey* UnkeyedField(std::string_view name) {
     for (const ParamKey& k : UnkeyedParamFields()) {
         if (k.key == name) return &k;
@@ -278,7 +278,7 @@ TEST(ParamTestDefaults, TwoConstructedSetsAreEqual) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The key table (Part 2.2, Data model)
+// The key table of the settings file
 
 struct GroupExpectation {
     std::string_view comment;

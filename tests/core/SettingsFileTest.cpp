@@ -1,4 +1,4 @@
-// Tests of the settings file "Blinkvale.ini" (spec Part 2.2) and of its location (design §3).
+// Tests of the settings file "Blinkvale.ini" and of where it lives.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -175,7 +175,7 @@ CParam Plausible() {
     return p;
 }
 
-// The file a factory-default set produces, written out by hand from spec Part 2.1 and 2.2.
+// The file a factory-default set produces, written out by hand from the documented defaults and line formats.
 const std::vector<std::string> kDefaultFileLines = {
     "// CBlinkvale Parameter",
     "imeasurs 0", "imeassav 0", "ilangge 0", "iencrypt 0", "isesspwd 0", "nflashy 2", "nscan 1", "njump 0",
@@ -1003,7 +1003,7 @@ TEST(SettingsFileSave, UnwritableSystemFolderFails) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Location (design §3)
+// Location
 
 TEST(SettingsLocation, ConfigDirOverridesEverything) {
     TempDir prog;

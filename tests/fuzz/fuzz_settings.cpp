@@ -1,4 +1,4 @@
-// libFuzzer target for the settings-file reader and writer (spec Part 2.2).
+// libFuzzer target for the settings-file reader and writer.
 //
 // The bytes are read into a fresh CParam, the result is written, and that is read again. Beyond
 // "no crash, no sanitizer report", it traps on properties that hold by design:
