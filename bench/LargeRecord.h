@@ -23,20 +23,8 @@ struct Random {
 inline bv::CRawdata MakeRecord(int cols, int rows, int scans, int prompts) {
     Random rnd;
     bv::CRawdata raw;
-    raw.ncols = cols;
-    raw.nrows = rows;
-    raw.nscans = scans;
     const int n = scans * (prompts + cols * rows);
-    raw.nslots = n;
-    raw.nrespslots = 2 * n;
-    raw.flashes.resize(n);
-    raw.responses.resize(2 * n);
-    raw.gridslot.assign(n, -1);
-    raw.gridrep.assign(n, 0);
-    raw.promptslot.assign(n, -1);
-    raw.promptrep.assign(n, 0);
-    raw.fsensit.assign(n, 0.0f);
-    raw.fpromptrt.assign(n, 0.0f);
+    raw.SizeForRun(cols, rows, scans, n);
     raw.rcscreen = {0, 0, 1920, 1080};
     raw.dtgate = 0.95;
     raw.windisc = 3.0;

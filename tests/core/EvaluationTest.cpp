@@ -23,20 +23,7 @@ namespace {
 // The screen is 1000 × 800; grid cells are 250 × 267 pixels.
 struct RunBuilder {
     RunBuilder(int cols, int rows, int scans, int promptsPerScan) {
-        raw.ncols = cols;
-        raw.nrows = rows;
-        raw.nscans = scans;
-        const int n = scans * (promptsPerScan + cols * rows);
-        raw.nslots = n;
-        raw.nrespslots = 2 * n;
-        raw.flashes.resize(n);
-        raw.responses.resize(2 * n);
-        raw.gridslot.assign(n, -1);
-        raw.gridrep.assign(n, 0);
-        raw.promptslot.assign(n, -1);
-        raw.promptrep.assign(n, 0);
-        raw.fsensit.assign(n, 0.0f);
-        raw.fpromptrt.assign(n, 0.0f);
+        raw.SizeForRun(cols, rows, scans, scans * (promptsPerScan + cols * rows));
         raw.rcscreen = {0, 0, 1000, 800};
         raw.dtgate = 0.95;
         raw.windisc = 3.0;

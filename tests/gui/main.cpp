@@ -1,4 +1,5 @@
-// The Qt tests need an application object; without a display the offscreen platform serves.
+// The Qt tests (GUI and stimulus window) need an application object; without a display the
+// offscreen platform serves.
 // The desktop program's tests need widgets, so it is a QApplication. QSettings (the recent-file
 // list) is pointed at a fresh folder, so no test reads or changes the user's own.
 

@@ -217,6 +217,23 @@ void CRawdata::Load(ByteReader& in, int fileVersion, bool dynamicMode) {
     *this = std::move(r);
 }
 
+void CRawdata::SizeForRun(int32_t cols, int32_t rows, int32_t scans, int32_t n) {
+    const size_t un = n > 0 ? static_cast<size_t>(n) : 0;
+    ncols = cols;
+    nrows = rows;
+    nscans = scans;
+    nslots = static_cast<int32_t>(un);
+    nrespslots = static_cast<int32_t>(2 * un);
+    flashes.assign(un, FlashRecord{});
+    responses.assign(2 * un, ResponseRecord{});
+    gridslot.assign(un, -1);
+    gridrep.assign(un, 0);
+    promptslot.assign(un, -1);
+    promptrep.assign(un, 0);
+    fsensit.assign(un, 0.0f);
+    fpromptrt.assign(un, 0.0f);
+}
+
 bool CRawdata::SameStoredFields(const CRawdata& o) const {
     return qpcstart == o.qpcstart && qpcfreq == o.qpcfreq && dqpcstart == o.dqpcstart &&
            dqpcfreq == o.dqpcfreq && ncols == o.ncols && nrows == o.nrows && nslots == o.nslots &&

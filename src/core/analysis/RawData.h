@@ -52,6 +52,11 @@ public:
     // record unchanged. `dynamicMode` is idynmode of the parameter set loaded with the record.
     void Load(ByteReader& in, int fileVersion, bool dynamicMode);
 
+    // Sizes the record for a run of `n` flash slots (2·n response slots) over the given grid and
+    // scans, with the arrays in their run-start state: no flash shown for any index (slots −1),
+    // no repeats, no evaluation results.
+    void SizeForRun(int32_t cols, int32_t rows, int32_t scans, int32_t n);
+
     // Comparison of the stored fields (for round-trip checks); reserved bytes excluded.
     bool SameStoredFields(const CRawdata& other) const;
 

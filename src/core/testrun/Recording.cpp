@@ -60,24 +60,10 @@ int32_t SetUpRecord(CRawdata& raw, RunCopy& run, CParam& param, CParam& appParam
         return 0;
     }
     const int32_t n = static_cast<int32_t>(slots);
-    const size_t un = static_cast<size_t>(n);
 
-    raw.ncols = ncols;
-    raw.nrows = nrows;
     run.njump = prompts;
-    raw.nscans = nscans;
-    raw.nslots = n;
-    raw.nrespslots = 2 * n;
+    raw.SizeForRun(ncols, nrows, nscans, n);
     raw.rcscreen = screen;
-
-    raw.flashes.assign(un, FlashRecord{});
-    raw.responses.assign(2 * un, ResponseRecord{});
-    raw.gridslot.assign(un, -1);
-    raw.gridrep.assign(un, 0);
-    raw.promptslot.assign(un, -1);
-    raw.promptrep.assign(un, 0);
-    raw.fsensit.assign(un, 0.0f);
-    raw.fpromptrt.assign(un, 0.0f);
 
     raw.dsumrt = 0;
     raw.bpromptrt = 0;
