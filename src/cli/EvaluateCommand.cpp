@@ -7,6 +7,7 @@
 #include "JsonDump.h"
 #include "analysis/VisualAngle.h"
 #include "params/ParamAssign.h"
+#include "settings/PageRules.h"
 
 namespace bv::cli {
 namespace {
@@ -99,6 +100,20 @@ void PrintText(const CBlinkvaleDoc& doc) {
     }
 }
 
+// What the analysis sheet would not let a user choose for this measurement.
+static Status CheckAnalysisChange(const CBlinkvaleDoc& doc, const CParam& values) {
+    const int entries = IntegrationListSize(doc.m_paramSaved.nflashy);
+    if (values.integr != doc.m_param.integr && (values.integr < 0 || values.integr >= entries)) {
+        return Status::Fail("integr: Enter an integer between 0 and " + std::to_string(entries - 1) +
+                            ". (the measurement's grid has " + std::to_string(doc.m_paramSaved.nflashy) + " rows)");
+    }
+    const bool locked = doc.m_acceptsMeasurement == 0 && doc.m_param.isphere == 2;
+    if (locked && (values.fscreen != doc.m_param.fscreen || values.fdisthead != doc.m_param.fdisthead)) {
+        return Status::Fail("fscreen, fdisthead: a measurement made with spherical correction keeps its geometry.");
+    }
+    return Status::Ok();
+}
+
 int Evaluate(const EvaluateOptions& o) {
     for (const std::string& a : o.assignments) {
         if (!IsAnalysisKey(a)) {
@@ -123,6 +138,13 @@ int Evaluate(const EvaluateOptions& o) {
                 return 1;
             }
         }
+        const Status s = CheckAnalysisChange(*doc, values);
+        if (!s) {
+            std::cerr << s.message << '\n';
+            return 1;
+        }
+        // A new screen size moves the resolution with it, as on the calibration page.
+        if (values.fscreen != doc->m_param.fscreen) values.fpixpcm = ResolutionFor(doc->m_raw.rcscreen, values.fscreen);
         doc->ApplyAnalysisSettings(values);
     }
     if (o.json) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <ostream>
@@ -13,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "params/FieldRules.h"
 #include "params/Param.h"
 #include "params/ParamAssign.h"
 #include "params/ParamKeys.h"
@@ -875,7 +877,7 @@ INSTANTIATE_TEST_SUITE_P(
         // int
         AssignGood{"nscan=3", [](const CParam& p) { return p.nscan == 3; }},
         AssignGood{"imeasurs=0", [](const CParam& p) { return p.imeasurs == 0; }},
-        AssignGood{"ifoclinewidth=-7", [](const CParam& p) { return p.ifoclinewidth == -7; }},
+        AssignGood{"njump=-7", [](const CParam& p) { return p.njump == -7; }},
         AssignGood{"imeasurs=2147483647", [](const CParam& p) { return p.imeasurs == 2147483647; }},
         AssignGood{"imeasurs=-2147483648", [](const CParam& p) { return p.imeasurs == INT32_MIN; }},
         // lng
@@ -893,7 +895,7 @@ INSTANTIATE_TEST_SUITE_P(
         AssignGood{"fring=0.5", [](const CParam& p) { return p.fring == 0.5f; }},
         AssignGood{"fring=0.8", [](const CParam& p) { return p.fring == 0.8f; }},
         AssignGood{"ftimemax=12", [](const CParam& p) { return p.ftimemax == 12.0f; }},
-        AssignGood{"fasp=-1.25", [](const CParam& p) { return p.fasp == -1.25f; }},
+        AssignGood{"fshrink=-1.25", [](const CParam& p) { return p.fshrink == -1.25f; }},
         AssignGood{"crsmin=1e-3", [](const CParam& p) { return p.crsmin == 0.001f; }},
         // dbl
         AssignGood{"dreactime=0.2", [](const CParam& p) { return p.dreactime == 0.2; }},
@@ -964,7 +966,18 @@ TEST(ParamTestAssignValue, EveryKeyTakesAValueOfItsType) {
     for (const ParamKey* k : AllKeys()) {
         CParam p;
         std::string value;
-        switch (k->type) {
+        // A field of a settings sheet takes values within the sheet's range: its factory value.
+        if (FindFieldRule(k->key) != nullptr) {
+            char text[64] = {};
+            std::visit(
+                [&](auto member) {
+                    if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(p.*member)>, std::string>) {
+                        std::to_chars(text, text + sizeof text - 1, p.*member);
+                    }
+                },
+                k->field);
+            value = text;
+        } else switch (k->type) {
             case K::Int:
             case K::Lng:
             case K::Ulg:

@@ -378,7 +378,8 @@ bool CBlinkvaleDoc::OnOpenDocument(const std::string& path) {
     // counts as on, so that an odd stored value can never leave the option half on.
     if ((m_param.iencrypt != 0 || m_encrypted == 1) && app.theParam.iencrypt < 1) app.theParam.iencrypt = 1;
     // The arrays a dynamic-mode evaluation derives are not stored: evaluate again.
-    if (m_run.idynmode == 1) Reevaluate(m_raw, m_paramSaved, m_param, m_paramSaved.iseptime);
+    // Any value but 0 is the dynamic mode, as everywhere else.
+    if (m_run.idynmode != 0) Reevaluate(m_raw, m_paramSaved, m_param, m_paramSaved.iseptime);
     RebuildMaps();
     m_modified = false;
     return true;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "params/FieldRules.h"
 #include "params/ParamKeys.h"
 #include "util/TextCodec.h"
 
@@ -46,11 +47,19 @@ Status AssignParamValue(CParam& param, std::string_view assignment) {
     const std::string_view value = assignment.substr(eq + 1);
     const ParamKey* key = FindSettingsKey(name);
     if (key == nullptr) return Status::Fail("Unknown setting \"" + std::string(name) + "\".", "Error");
+    const FieldRule* rule = FindFieldRule(name);
     auto bad = [&](const char* what) {
+        // A field of a settings sheet is refused with the sheet's own words.
+        if (rule != nullptr) {
+            const bool whole = key->type == KeyType::Int || key->type == KeyType::Lng || key->type == KeyType::Bol;
+            return Status::Fail(std::string(assignment) + ": " + (whole ? "Enter an integer." : "Enter a number."),
+                                "Error");
+        }
         return Status::Fail("Invalid value \"" + std::string(value) + "\" for " + std::string(name) + ": " + what +
                                 " expected.",
                             "Error");
     };
+    const CParam before = param;
     int64_t i = 0;
     double d = 0;
     switch (key->type) {
@@ -84,6 +93,13 @@ Status AssignParamValue(CParam& param, std::string_view assignment) {
             if (Utf8Length(value) > cap) return bad(("a text of at most " + std::to_string(cap) + " characters").c_str());
             param.*std::get<std::string CParam::*>(key->field) = std::string(value);
             break;
+        }
+    }
+    if (rule != nullptr) {
+        const Status inRange = CheckStoredValue(*rule, param);
+        if (!inRange) {
+            CopyField(name, before, param);
+            return Status::Fail(std::string(assignment) + ": " + inRange.message, "Error");
         }
     }
     return Status::Ok();
