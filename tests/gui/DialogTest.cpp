@@ -30,33 +30,6 @@ namespace {
 using gui::CPasswdDlg;
 using gui::CPrivacyDlg;
 
-// Runs `answer` on the modal dialog that the next call opens. The dialog is closed afterwards
-// whatever `answer` did, so a failing test cannot hang.
-template <class Dialog>
-void WhenModal(std::function<void(Dialog&)> answer) {
-    QTimer::singleShot(0, [answer] {
-        QWidget* modal = QApplication::activeModalWidget();
-        auto* dialog = qobject_cast<Dialog*>(modal);
-        if (dialog == nullptr) {
-            ADD_FAILURE() << "the expected dialog is not open";
-            if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
-            return;
-        }
-        answer(*dialog);
-        if (dialog->isVisible()) dialog->reject();
-    });
-}
-
-void Click(QWidget* widget) {
-    const QPointF centre = QRectF(widget->rect()).center();
-    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QApplication::sendEvent(widget, &release);
-}
-
 // Replaces the link's way of opening the site for one test.
 class OpenedUrls {
 public:

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QStringList>
 
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,6 +28,7 @@
 #include "gui/app/ChildFrame.h"
 #include "gui/app/MainFrame.h"
 #include "gui/platform/GuiPrompt.h"
+#include "params/ParamKeys.h"
 
 namespace bv::guitest {
 
@@ -206,6 +211,44 @@ inline void GiveMeasurement(CBlinkvaleDoc& doc, int cols = 12, int rows = 7) {
     doc.MarkEvaluatedRun();
     doc.StoreRunResults(0.01f, 0.02f);
     doc.RebuildMaps();
+}
+
+// Every setting with a key is the same in both sets (the copy of a set leaves out what the file
+// does not carry, so whole sets are not compared).
+inline void ExpectSameSettings(const CParam& a, const CParam& b) {
+    for (const ParamGroup& group : SettingsGroups()) {
+        for (const ParamKey& key : group.keys) {
+            const bool same = std::visit([&](auto member) { return a.*member == b.*member; }, key.field);
+            EXPECT_TRUE(same) << key.key << " differs";
+        }
+    }
+}
+
+// Runs `answer` on the modal dialog that the next call opens. The dialog is closed afterwards
+// whatever `answer` did, so a failing test cannot hang.
+template <class Dialog>
+inline void WhenModal(std::function<void(Dialog&)> answer) {
+    QTimer::singleShot(0, [answer] {
+        QWidget* modal = QApplication::activeModalWidget();
+        auto* dialog = qobject_cast<Dialog*>(modal);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "the expected dialog is not open";
+            if (auto* other = qobject_cast<QDialog*>(modal)) other->reject();
+            return;
+        }
+        answer(*dialog);
+        if (dialog->isVisible()) dialog->reject();
+    });
+}
+
+inline void Click(QWidget* widget) {
+    const QPointF centre = QRectF(widget->rect()).center();
+    QMouseEvent press(QEvent::MouseButtonPress, centre, widget->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, centre, widget->mapToGlobal(centre), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
 }
 
 // The program started on a temporary settings folder with scripted dialogs and no update check.

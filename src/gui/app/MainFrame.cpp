@@ -31,6 +31,13 @@
 #include "gui/document/PrivacyDlg.h"
 #include "gui/platform/GuiPrompt.h"
 #include "gui/platform/QtPrompt.h"
+#include "gui/settings/AcqDlgReg.h"
+#include "gui/settings/AnaDlgReg.h"
+#include "gui/settings/CommentDlg.h"
+#include "gui/settings/GfxDlgReg.h"
+#include "gui/settings/ResetDlg.h"
+#include "settings/CommentCommand.h"
+#include "settings/ResetCommand.h"
 #include "gui/view/BlinkvaleView.h"
 #include "platform/Clock.h"
 #include "qtcanvas/PageRender.h"
@@ -149,6 +156,21 @@ void CMainFrame::CreateActions() {
                           QStringLiteral("Display program information, version number and copyright"),
                           [this] { OnAbout(); });
     actions_.about->setIcon(ToolIcon(ToolPicture::About));
+    // The status texts name the command, then (after the line break) its short tip.
+    actions_.acquisition = make(QStringLiteral("&Acquisition..."),
+                                QStringLiteral("Set Data Acquisition Parameter for Measurements"), [this] { OnAcquisition(); });
+    actions_.dataAnalysis = make(QStringLiteral("&Data Analysis..."),
+                                 QStringLiteral("Set Parameter for Data Analysis and Calibration"), [this] { OnDataAnalysis(); });
+    actions_.grafics = make(QStringLiteral("&Grafics..."), QStringLiteral("Customize Grafics and Print Outs"),
+                            [this] { OnGrafics(); });
+    actions_.resetParameter = make(QStringLiteral("&Reset Parameter..."), QStringLiteral("Reset to Factory Parameter"),
+                                   [this] { OnResetParameter(); });
+    actions_.comment = make(QStringLiteral("&Comment"), QStringLiteral("Describe the measurement, e.g. which eye"),
+                            [this] { OnComment(); });
+    actions_.acquisition->setToolTip(QStringLiteral("Acquisition"));
+    actions_.dataAnalysis->setToolTip(QStringLiteral("Analysis"));
+    actions_.grafics->setToolTip(QStringLiteral("Grafics"));
+    actions_.resetParameter->setToolTip(QStringLiteral("Reset Parameter"));
 }
 
 void CMainFrame::CreateMenus() {
@@ -195,6 +217,15 @@ void CMainFrame::CreateMenus() {
 
     auto* options = menuBar()->addMenu(QStringLiteral("&Options"));
     options->addAction(actions_.cryptography);
+
+    configMenu_ = menuBar()->addMenu(QStringLiteral("&Configuration"));
+    configMenu_->addAction(actions_.acquisition);
+    configMenu_->addAction(actions_.dataAnalysis);
+    configMenu_->addAction(actions_.grafics);
+    configMenu_->addSeparator();
+    configMenu_->addAction(actions_.resetParameter);
+    // The comment is a command of the document's menu bar itself.
+    menuBar()->addAction(actions_.comment);
 
     windowMenu_ = menuBar()->addMenu(QStringLiteral("&Window"));
     connect(windowMenu_, &QMenu::aboutToShow, this, &CMainFrame::RebuildWindowMenu);
@@ -480,6 +511,54 @@ void CMainFrame::OnCryptography() {
     UpdateCommandUI();
 }
 
+CBlinkvaleDoc* CMainFrame::ActiveDocument() const {
+    CChildFrame* child = ActiveChild();
+    return child != nullptr ? &child->Document() : nullptr;
+}
+
+void CMainFrame::OnAcquisition() {
+    CAcqDlgReg sheet(app_.State(), ActiveDocument(), app_.Prompt(), this);
+    sheet.exec();
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnDataAnalysis() {
+    CAnaDlgReg sheet(app_.State(), ActiveDocument(), app_.Prompt(), this);
+    // A re-evaluated measurement is repainted at once, while the sheet stays open.
+    connect(&sheet, &CAnaDlgReg::measurementChanged, this, [this] { UpdateAllViews(); });
+    sheet.exec();
+    UpdateAllViews();
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnGrafics() {
+    CGfxDlgReg sheet(app_.State(), ActiveDocument(), app_.Prompt(), this);
+    connect(&sheet, &CGfxDlgReg::layoutChanged, this, [this] { UpdateAllViews(); });
+    sheet.exec();
+    UpdateAllViews();
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnResetParameter() {
+    CResetDlg dialog(ActiveChild() != nullptr, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    ResetParameters(app_.State(), ActiveDocument(), dialog.Choice());
+    UpdateAllViews();
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnComment() {
+    CBlinkvaleDoc* doc = ActiveDocument();
+    if (doc == nullptr) return;
+    CCommentDlg dialog(QString::fromStdString(DocumentComment(*doc)), app_.Prompt(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    bool changed = false;
+    const Status s = ApplyComment(*doc, dialog.Text().toStdString(), changed);
+    if (!s) app_.Prompt().ShowMessage(s.message, s.title, MessageIcon::Exclamation);
+    if (changed) UpdateAllViews();
+    UpdateCommandUI();
+}
+
 void CMainFrame::OnShowColorTable() {
     if (CChildFrame* child = ActiveChild()) child->View().SetColorTable(true);
 }
@@ -501,8 +580,9 @@ void CMainFrame::UpdateCommandUI() {
     const bool canSave = hasDocument && child->Document().CanSave();
     actions_.fileSave->setEnabled(canSave);
     actions_.fileSaveAs->setEnabled(canSave);
+    actions_.comment->setVisible(hasDocument);
     for (QAction* a : {actions_.fileClose, actions_.exportPdf, actions_.print, actions_.printPreview,
-                       actions_.colorTable, actions_.flashGrid}) {
+                       actions_.colorTable, actions_.flashGrid, actions_.comment}) {
         a->setEnabled(hasDocument);
     }
     // Without documents the document menus go; the document commands stay greyed, so the

@@ -37,6 +37,8 @@ public:
     // Document windows in the order they were made, without those already closing.
     std::vector<CChildFrame*> Children() const;
     CChildFrame* ActiveChild() const;
+    // The active document window's document, or none.
+    CBlinkvaleDoc* ActiveDocument() const;
     QMdiArea* Area() const { return area_; }
     QString DocumentTitle(const CBlinkvaleDoc& doc) const;
 
@@ -59,6 +61,12 @@ public:
     void OnShowFlashGrid();
     void OnWindowTile();
     void OnWindowCascade();
+    // The Configuration menu and the comment.
+    void OnAcquisition();
+    void OnDataAnalysis();
+    void OnGrafics();
+    void OnResetParameter();
+    void OnComment();
 
     // Save or Save As of one document, with the window title and the recent list kept up.
     SaveResult SaveDocument(CChildFrame& child, bool saveAs);
@@ -95,6 +103,11 @@ public:
         QAction* cascade = nullptr;
         QAction* tile = nullptr;
         QAction* about = nullptr;
+        QAction* acquisition = nullptr;
+        QAction* dataAnalysis = nullptr;
+        QAction* grafics = nullptr;
+        QAction* resetParameter = nullptr;
+        QAction* comment = nullptr;
     };
     const Actions& Commands() const { return actions_; }
 
@@ -121,6 +134,7 @@ private:
     std::vector<QAction*> recentActions_;
     QMenu* extrasMenu_ = nullptr;
     QMenu* windowMenu_ = nullptr;
+    QMenu* configMenu_ = nullptr;
     bool autoTile_ = false;
     int untitled_ = 0;
 };

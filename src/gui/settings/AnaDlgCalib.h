@@ -1,0 +1,31 @@
+#pragma once
+// "Screen Calibration" page of the analysis sheet: screen size, head distance, the resolution
+// that follows from them, and the flash-size normalisation of the dynamic mode.
+
+#include "gui/settings/SheetPage.h"
+#include "settings/AnalysisSheet.h"
+
+class QLineEdit;
+
+namespace bv::gui {
+
+class CAnaDlgCalib final : public SheetPage {
+    Q_OBJECT
+public:
+    explicit CAnaDlgCalib(QWidget* parent = nullptr);
+
+    // Shows the sheet's values and results; locks the geometry of a spherical measurement.
+    void Show(const AnalysisSheetData& data);
+    QLineEdit* UsedValue() const { return usedValue_; }
+
+signals:
+    // A geometry field changed while a document is active: the sheet reads the page and lets
+    // the resolution follow.
+    void geometryEdited();
+
+private:
+    QLineEdit* usedValue_;
+    bool followResolution_ = false;
+};
+
+}  // namespace bv::gui

@@ -1,0 +1,66 @@
+#pragma once
+// A modal settings sheet: its pages as tabs, and OK, Cancel and Apply. Leaving a page, Apply and
+// OK read and check the page's fields; at the first failure the sheet's message is shown, the
+// failing field gets the keyboard focus and nothing is applied. Apply is enabled by a change and
+// keeps the sheet open; Cancel applies nothing further.
+
+#include <QDialog>
+
+#include <vector>
+
+#include "params/Param.h"
+
+class QDialogButtonBox;
+class QPushButton;
+class QTabWidget;
+
+namespace bv::gui {
+
+class GuiPrompt;
+class SheetPage;
+
+class SettingsSheet : public QDialog {
+    Q_OBJECT
+public:
+    SettingsSheet(const QString& title, GuiPrompt& prompt, QWidget* parent);
+
+    QTabWidget* Tabs() const { return tabs_; }
+    QPushButton* OkButton() const { return ok_; }
+    QPushButton* CancelButton() const { return cancel_; }
+    QPushButton* ApplyButton() const { return apply_; }
+    const std::vector<SheetPage*>& Pages() const { return pages_; }
+    bool AnyPageModified() const;
+
+    // Reads every page into `values` (what the sheet would apply); false with the message shown.
+    bool ReadPages(CParam& values);
+    // Apply as the button does; false when a field failed or the apply step refused.
+    bool ApplyNow();
+
+public slots:
+    void accept() override;
+
+protected:
+    void AddPage(SheetPage* page);
+    // Shows the message of a field and puts the focus on it, on its page.
+    void ShowFieldMessage(const std::string& message, QWidget* field);
+    // The sheet's apply step, run by Apply and OK after every page was read into `values`.
+    // False keeps the sheet open (a message was shown).
+    virtual bool ApplySheet(CParam& values) = 0;
+
+    GuiPrompt& prompt_;
+    CParam values_;
+
+private:
+    bool ReadPage(SheetPage* page, CParam& values);
+    void OnTabChange(int index);
+
+    QTabWidget* tabs_;
+    QPushButton* ok_;
+    QPushButton* cancel_;
+    QPushButton* apply_;
+    std::vector<SheetPage*> pages_;
+    int currentTab_ = 0;
+    bool switchingBack_ = false;
+};
+
+}  // namespace bv::gui
