@@ -35,10 +35,27 @@ SettingsSheet::SettingsSheet(const QString& title, GuiPrompt& prompt, QWidget* p
 void SettingsSheet::AddPage(SheetPage* page) {
     pages_.push_back(page);
     tabs_->addTab(page, page->Title());
+    // Tab goes through the page's fields, then to the buttons (the pages were made after them).
+    QWidget* last = page;
+    for (QWidget* w = page->nextInFocusChain(); page->isAncestorOf(w); w = w->nextInFocusChain()) last = w;
+    setTabOrder(last, ok_);
+    setTabOrder(ok_, cancel_);
+    setTabOrder(cancel_, apply_);
     connect(page, &SheetPage::changed, this, [this] {
         apply_->setEnabled(true);
         apply_->setDefault(true);
     });
+}
+
+void SettingsSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    QWidget* page = tabs_->currentWidget();
+    for (QWidget* w = page->nextInFocusChain(); w != page && page->isAncestorOf(w); w = w->nextInFocusChain()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) != 0) {
+            w->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
 }
 
 bool SettingsSheet::AnyPageModified() const {

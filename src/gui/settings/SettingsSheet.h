@@ -40,6 +40,8 @@ public slots:
     void accept() override;
 
 protected:
+    // The keyboard starts in the first field of the page on show.
+    void showEvent(QShowEvent* event) override;
     void AddPage(SheetPage* page);
     // Shows the message of a field and puts the focus on it, on its page.
     void ShowFieldMessage(const std::string& message, QWidget* field);
