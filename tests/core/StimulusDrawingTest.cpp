@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "RunControllerTestSupport.h"
 #include "document/Document.h"
@@ -31,11 +32,17 @@ public:
     void PresentNow() override {
         ++presents;
         marks.push_back(canvas.calls.size());
+        // A real window's paint takes the drawing lock: presenting while holding it would hang.
+        if (lock != nullptr && lock->HeldByThisThread()) ++presentsHoldingLock;
     }
-    void RequestPresent() override { ++requests; }
+    void RequestPresent() override {
+        ++requests;
+        if (lock != nullptr && lock->HeldByThisThread()) ++presentsHoldingLock;
+    }
 
     RecordingCanvas canvas;
-    int begins = 0, ends = 0, presents = 0, requests = 0;
+    const DrawingLock* lock = nullptr;
+    int begins = 0, ends = 0, presents = 0, requests = 0, presentsHoldingLock = 0;
     std::vector<size_t> marks;  // canvas calls at each PresentNow
 };
 
@@ -76,6 +83,7 @@ protected:
         s.threadPrompt = &prompt;
         s.focusMode = FocusMode::Stepped;
         flash.AttachServices(s);
+        surface.lock = &flash.drawingLock();
         ASSERT_TRUE(hold.Open());
         run.idynmode = param.idynmode;
         ASSERT_GT(SetUpRecord(raw, run, param, app, kScreen, clock), 0);
@@ -543,6 +551,60 @@ TEST_F(StimulusFixture, PauseTextIsCentredInItsBoxAndRemovedAfterTwoSeconds) {
     EXPECT_EQ(fill.rect, (Rect{480, 180, 1440, 360}));
     EXPECT_EQ(fill.fill, 0xFF0000u) << "filled with the background, not black";
     flash.StopFocusThread();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The drawing lock and presenting
+
+// Every drawing of a run shows its result only after the drawing lock is free again: the
+// window's paint takes the lock, so a present under it would wait for itself (the resume from a
+// pause used to hang the program that way).
+TEST_F(StimulusFixture, NothingIsPresentedWhileTheDrawingLockIsHeld) {
+    for (int32_t dynamic : {0, 1}) {
+        SetUp();
+        raw = CRawdata{};
+        param.idynmode = dynamic;
+        run.fdynjump = 0.2f;
+        flash.StopFocusThread();
+        surface.presents = surface.requests = surface.presentsHoldingLock = 0;
+        Prepare();
+        const FlashPosition at = flash.positions()[1];
+        if (dynamic == 0) {
+            ASSERT_EQ(flash.DrawStaticFlash(at, 1, false, raw, pausedSinceFlash), HoldOutcome::Erased);
+            flash.SetFlashSize(0.02f);
+            ASSERT_EQ(flash.DrawCalibrationFlash(at.x, at.y), HoldOutcome::Erased);
+        } else {
+            flash.StartRamp(at, 1, false, raw, pausedSinceFlash);
+            flash.RampStep();
+            flash.EndRamp();
+            ASSERT_EQ(flash.DrawPromptFlash(at, ~1, false, raw, pausedSinceFlash), HoldOutcome::Erased);
+        }
+        for (int i = 0; i < 3; ++i) flash.DrawFocusFrame();
+        flash.ShowPause(true);
+        flash.ShowPause(false);
+        EXPECT_GE(surface.presents, 8) << "every drawing is shown";
+        EXPECT_EQ(surface.presentsHoldingLock, 0) << "dynamic " << dynamic;
+        EXPECT_FALSE(flash.drawingLock().HeldByThisThread()) << "released after every drawing";
+        flash.StopFocusThread();
+    }
+}
+
+TEST(DrawingLockOwner, KnowsTheThreadThatHoldsIt) {
+    DrawingLock lock;
+    lock.Release();
+    EXPECT_FALSE(lock.HeldByThisThread());
+    lock.Acquire();
+    EXPECT_TRUE(lock.HeldByThisThread());
+    bool heldThere = true;
+    std::thread other([&] { heldThere = lock.HeldByThisThread(); });
+    other.join();
+    EXPECT_FALSE(heldThere) << "held by this thread, not by the other";
+    lock.Release();
+    EXPECT_FALSE(lock.HeldByThisThread());
+    ASSERT_TRUE(lock.TryAcquire());
+    EXPECT_TRUE(lock.HeldByThisThread());
+    lock.Reset();
+    EXPECT_FALSE(lock.HeldByThisThread());
 }
 
 }  // namespace

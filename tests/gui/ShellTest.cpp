@@ -434,6 +434,9 @@ public:
         colorTableAtStart = view.ColorTable();
     }
     void ShowFlashGrid(CBlinkvaleDoc& doc) override { grids.push_back(&doc); }
+    bool Running() const override { return false; }
+    void EndRun() override {}
+    void DocumentClosing(CBlinkvaleDoc&) override {}
     std::vector<CBlinkvaleDoc*> starts;
     std::vector<CBlinkvaleDoc*> grids;
     bool colorTableAtStart = true;

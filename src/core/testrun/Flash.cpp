@@ -418,8 +418,11 @@ void CFlash::ShowPause(bool on) {
     }
     if (services_.sleeper != nullptr) services_.sleeper->SleepMs(1000);
     if (painter_.ready()) {
-        DrawingLockGuard guard(drawLock_);
-        painter_.ClearPauseText();
+        {
+            DrawingLockGuard guard(drawLock_);
+            painter_.ClearPauseText();
+        }
+        // Presented after the lock is released: the window's paint takes the lock itself.
         Present();
     }
     if (services_.sleeper != nullptr) services_.sleeper->SleepMs(1000);

@@ -313,7 +313,11 @@ int32_t RunController::AutoStep() {
 // Timer ticks
 
 void RunController::OnTimer(int id) {
-    if (doc_ == nullptr || popupShown_ == 0 || overlay_) return;
+    if (popupShown_ == 0 || overlay_) return;
+    if (!DocumentAlive()) {
+        DropLostDocument();
+        return;
+    }
     // While paused the ticks keep coming and do nothing.
     if (paused_ != 0) return;
     if (id == kMainTimerId) {
@@ -477,14 +481,49 @@ void RunController::TogglePause() {
 }
 
 void RunController::Escape() {
+    AbortRun();
+}
+
+void RunController::AbortRun() {
+    if (popupShown_ == 0) return;
     if (overlay_) {
         platform_.window.Hide();
         popupShown_ = 0;
         overlay_ = false;
         return;
     }
-    if (popupShown_ == 0 || doc_ == nullptr) return;
+    if (!DocumentAlive()) {
+        DropLostDocument();
+        return;
+    }
     Abort();
+}
+
+void RunController::DocumentClosing(const CBlinkvaleDoc& doc) {
+    if (&doc != doc_) return;
+    AbortRun();
+    doc_ = nullptr;
+    app_ = nullptr;
+}
+
+void RunController::DropLostDocument() {
+    // The engine went with its document (its focus thread was joined then); what is left is
+    // the program's side of the window.
+    platform_.timers.KillTimer(kMainTimerId);
+    platform_.timers.KillTimer(kRampTimerId);
+    mainTimerSet_ = 0;
+    rampActive_ = 0;
+    busy_ = 0;
+    if (!overlay_) platform_.window.EndPaint();
+    if (cursorCount_ != 0) platform_.window.ShowCursor();
+    cursorCount_ = 0;
+    platform_.window.Hide();
+    popupShown_ = 0;
+    overlay_ = false;
+    paused_ = 0;
+    pausedSinceFlash_ = false;
+    doc_ = nullptr;
+    app_ = nullptr;
 }
 
 void RunController::ShowFlashOverlay(CBlinkvaleDoc& doc) {

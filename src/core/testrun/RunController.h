@@ -120,6 +120,14 @@ public:
     void TogglePause();
     void Escape();
 
+    // Ends the run (or the overlay) on the window as ESC does, without any question: nothing is
+    // evaluated. For the program around the window (a document window closing, the program
+    // ending) and for a driver that gives up. Nothing when the window is down.
+    void AbortRun();
+    // `doc` is about to be destroyed: its run, if on, ends as with AbortRun, and the controller
+    // forgets it, so that nothing touches it afterwards.
+    void DocumentClosing(const CBlinkvaleDoc& doc);
+
     RunState state() const;
     bool popupShown() const { return popupShown_ != 0; }
     bool mainTimerSet() const { return mainTimerSet_ != 0; }
@@ -152,6 +160,9 @@ private:
     void StopRamp();
     void ArmMain(uint32_t ms);
     void WindowDown();
+    // The document went away without DocumentClosing while the window was up: the window goes
+    // down without touching it.
+    void DropLostDocument();
     void Refuse(const std::string& text);
     Prompt& prompt() const;
 

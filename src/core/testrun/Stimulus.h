@@ -24,10 +24,12 @@ public:
     virtual Canvas& BeginPaint(Rect& area) = 0;
     virtual void EndPaint() = 0;
     // GUI thread: show what has been drawn, now (after a flash is drawn or erased, so that the
-    // visible time matches the hold).
+    // visible time matches the hold). Never called while the caller holds the drawing lock:
+    // showing reads what was drawn, and that read takes the lock.
     virtual void PresentNow() = 0;
     // Focus thread: ask the GUI thread to show what has been drawn as soon as it is free. Must
-    // be safe to call from any thread and must not wait for the GUI thread.
+    // be safe to call from any thread and must not wait for the GUI thread. Called after the
+    // drawing lock is released, as PresentNow.
     virtual void RequestPresent() = 0;
 };
 

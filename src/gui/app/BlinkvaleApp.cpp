@@ -12,6 +12,7 @@
 #include "gui/app/UpdateCheck.h"
 #include "gui/app/UpdateFile.h"
 #include "gui/platform/QtPrompt.h"
+#include "gui/view/RunHost.h"
 #include "params/Param.h"
 #include "params/SettingsLocation.h"
 
@@ -67,6 +68,8 @@ bool CBlinkvaleApp::InitInstance(const QStringList& arguments) {
     // (or a measurement that could not be saved) asks the session to stay.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(gui, &QGuiApplication::commitDataRequest, frame_.get(), [this](QSessionManager& manager) {
+            // The session ends under a running test: the test ends first, as ESC ends it.
+            if (runHost_ != nullptr) runHost_->EndRun();
             if (!manager.allowsInteraction()) return;
             const bool done = frame_->SaveAllModified();
             manager.release();

@@ -32,6 +32,7 @@
 #include "gui/platform/GuiPrompt.h"
 #include "gui/platform/QtPrompt.h"
 #include "gui/view/BlinkvaleView.h"
+#include "gui/view/RunHost.h"
 #include "platform/Clock.h"
 #include "qtcanvas/PageRender.h"
 
@@ -382,6 +383,9 @@ bool CMainFrame::SaveAllModified() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A running test ends first, as ESC ends it: no question may appear over it, and no run may
+    // outlive its document.
+    if (RunHost* host = app_.Runs()) host->EndRun();
     if (!SaveAllModified()) {
         event->ignore();
         return;

@@ -58,7 +58,16 @@ void CFramePopup::EndPaint() {
 }
 
 void CFramePopup::PresentNow() {
-    if (isVisible()) repaint();
+    if (!isVisible()) return;
+    // The synchronous repaint's paintEvent takes the drawing lock: from a thread that holds it,
+    // it would wait for itself for ever. The engine presents only after releasing the lock; should
+    // a caller ever break that rule, the frame is shown a moment later instead of never.
+    if (DrawingLock* lock = LockWhileDrawing(); lock != nullptr && lock->HeldByThisThread()) {
+        qWarning("stimulus window: presented while holding the drawing lock; repaint deferred");
+        update();
+        return;
+    }
+    repaint();
 }
 
 void CFramePopup::RequestPresent() {

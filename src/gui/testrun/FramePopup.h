@@ -5,7 +5,8 @@
 // The engine draws into a framebuffer image, from the GUI thread (flashes, pause text) and
 // from the focus thread (ring frames), under the engine's drawing lock. Presenting copies the
 // framebuffer to the window: synchronously from the GUI thread, by a queued request from the
-// focus thread.
+// focus thread. paintEvent takes the drawing lock to read the framebuffer, so nobody presents
+// while holding it (docs/architecture.md, "The drawing lock").
 
 #include <QImage>
 #include <QPainter>

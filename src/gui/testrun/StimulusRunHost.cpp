@@ -44,9 +44,23 @@ CStimulusRunHost::CStimulusRunHost(CBlinkvaleApp& app) : app_(app) {
 }
 
 CStimulusRunHost::~CStimulusRunHost() {
-    if (controller_->popupShown()) controller_->Escape();
+    controller_->AbortRun();
+    // The documents that close after this (with the main window) must not call a host that is gone.
+    if (app_.Runs() == this) app_.SetRunHost(nullptr);
     window_->SetController(nullptr);
     controller_.reset();
+}
+
+bool CStimulusRunHost::Running() const {
+    return controller_->popupShown();
+}
+
+void CStimulusRunHost::EndRun() {
+    controller_->AbortRun();
+}
+
+void CStimulusRunHost::DocumentClosing(CBlinkvaleDoc& doc) {
+    controller_->DocumentClosing(doc);
 }
 
 void CStimulusRunHost::StartRun(CBlinkvaleDoc& doc, CBlinkvaleView& view) {
