@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QTimer>
 #include <QPrinter>
 
 #include "document/AppState.h"
@@ -101,10 +102,17 @@ void CBlinkvaleApp::StartUpdateCheck() {
     const int64_t now = options_.now ? options_.now() : LocalDateTimeStamp();
     if (!StampStartAndCheckDue(state_->theParam, now) || !options_.updateCheck) return;
     updates_ = std::make_unique<UpdateChecker>(*state_, *prompt_);
+    updates_->SetHoldNotices([this] { return runHost_ != nullptr && runHost_->Running(); });
     const QUrl url = options_.updateUrl.isEmpty() ? UpdateUrl() : options_.updateUrl;
     // The program folder of an installed program is not writable: the copy goes beside the
     // settings file.
     updates_->Start(url, FolderOf(settingsPath_) + kUpdateFileName, options_.updateTimeoutMs);
+}
+
+void CBlinkvaleApp::RunEnded() {
+    if (!updates_ || !updates_->HoldsNotices()) return;
+    // Not from inside the controller's handler that brought the window down.
+    QTimer::singleShot(0, updates_.get(), [checker = updates_.get()] { checker->ShowHeldNotices(); });
 }
 
 int CBlinkvaleApp::ExitInstance(int frameworkCode) {

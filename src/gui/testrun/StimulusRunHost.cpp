@@ -52,7 +52,8 @@ CStimulusRunHost::~CStimulusRunHost() {
 }
 
 bool CStimulusRunHost::Running() const {
-    return controller_->popupShown();
+    // The flash-grid overlay is no test: it is only looked at.
+    return controller_->popupShown() && controller_->state() != RunState::Overlay;
 }
 
 void CStimulusRunHost::EndRun() {
@@ -74,6 +75,7 @@ void CStimulusRunHost::ShowFlashGrid(CBlinkvaleDoc& doc) {
 
 void CStimulusRunHost::UpdateViews(CBlinkvaleDoc& doc) {
     (void)doc;
+    app_.RunEnded();
     if (CMainFrame* frame = app_.MainFrame()) {
         frame->UpdateAllViews();
         frame->UpdateCommandUI();

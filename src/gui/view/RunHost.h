@@ -26,9 +26,9 @@ public:
     // recorded flash positions full-screen until Esc.
     virtual void ShowFlashGrid(CBlinkvaleDoc& doc) = 0;
 
-    // A test (or the flash grid) is on the stimulus window.
+    // A test is on the stimulus window (the flash grid does not count).
     virtual bool Running() const = 0;
-    // Ends what is on the stimulus window as ESC does, without a question: before the program
+    // Ends what is on the stimulus window (a test or the flash grid) as ESC does, without a question: before the program
     // closes, so that no run outlives its document or the program.
     virtual void EndRun() = 0;
     // `doc` is about to be destroyed: its run ends first, and nothing touches it afterwards.
