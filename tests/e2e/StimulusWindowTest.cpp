@@ -190,6 +190,36 @@ TEST_F(RunHostTest, PauseKeysAndButtons) {
     app->SetRunHost(nullptr);
 }
 
+// A held key repeats on the window: only its first press counts. A repeated ENTER does not
+// toggle the pause, a repeated SPACE is no answer (the beep of an answer while paused shows
+// whether the controller heard one).
+TEST_F(RunHostTest, AutoRepeatedKeysAreIgnored) {
+    gui::CStimulusRunHost host(*app);
+    app->SetRunHost(&host);
+    Active()->View().OnStartRequest();
+    RunController& run = host.Controller();
+    ASSERT_TRUE(run.popupShown());
+    auto send = [&](int key, bool repeat) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(&host.Window(), &e);
+    };
+    send(Qt::Key_Return, false);
+    ASSERT_TRUE(run.paused());
+    for (int i = 0; i < 3; ++i) send(Qt::Key_Return, true);
+    EXPECT_TRUE(run.paused()) << "a held ENTER toggled the pause";
+    auto beeps = [&] { return host.Beeper().played() + host.Beeper().silent(); };
+    const int beepsBefore = beeps();
+    send(Qt::Key_Space, true);
+    EXPECT_EQ(beeps(), beepsBefore) << "a repeated SPACE reached the run";
+    send(Qt::Key_Space, false);
+    EXPECT_EQ(beeps(), beepsBefore + 1) << "a first press does";
+    send(Qt::Key_Escape, true);
+    EXPECT_TRUE(run.popupShown()) << "a repeated ESC ended the test";
+    send(Qt::Key_Escape, false);
+    EXPECT_FALSE(run.popupShown());
+    app->SetRunHost(nullptr);
+}
+
 // Show Flash Grid: the recorded flashes over the whole window until ESC.
 TEST_F(RunHostTest, FlashGridOverlayUntilEscape) {
     gui::CStimulusRunHost host(*app);

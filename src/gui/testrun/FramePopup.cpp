@@ -162,6 +162,9 @@ void CFramePopup::PaintFlashOverlay(CBlinkvaleDoc& doc) {
 
 void CFramePopup::keyPressEvent(QKeyEvent* event) {
     if (controller_ == nullptr) return;
+    // A held key repeats: a held SPACE would answer flashes it was not pressed for (and re-arm
+    // the main timer), a held ENTER would toggle the pause over and over.
+    if (event->isAutoRepeat()) return;
     switch (event->key()) {
         case Qt::Key_Space: controller_->OnKeyDown(kKeySpace); break;
         case Qt::Key_Return:

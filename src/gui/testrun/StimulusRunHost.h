@@ -36,6 +36,7 @@ public:
 
     RunController& Controller() { return *controller_; }
     CFramePopup& Window() { return *window_; }
+    const QtBeeper& Beeper() const { return *beeper_; }
 
 private:
     void UpdateViews(CBlinkvaleDoc& doc);
