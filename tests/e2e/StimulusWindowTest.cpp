@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include "gui/testrun/FramePopup.h"
 #include "gui/testrun/StimulusRunHost.h"
 #include "gui/view/BlinkvaleView.h"
+#include "qtcanvas/QtCanvas.h"
+#include "testrun/FocusRing.h"
 
 namespace bv::guitest {
 namespace {
@@ -127,6 +130,64 @@ TEST(FramePopupTest, ShownOverTheWholeMonitorWithoutAWindowManager) {
     EXPECT_NE(popup.cursor().shape(), Qt::BlankCursor);
     popup.Hide();
     EXPECT_FALSE(popup.isVisible());
+}
+
+// The ring the person stares at for the whole test: after a thousand frames drawn and erased
+// on the stimulus window, nothing is left of them. Erasing the current ring as the next frame
+// would, the framebuffer must be the background everywhere (an antialiased ring leaves the
+// partly covered edge pixels of every frame behind and smears into a glowing disc).
+TEST(StimulusCleanTest, AThousandRingFramesLeaveNothingBehind) {
+    struct Case {
+        const char* name;
+        int32_t irotflg, icynflg, ifoclinewidth;
+        float fticksz;
+        int32_t icolset;
+    };
+    const Case cases[] = {
+        {"plain ring", 0, 0, 0, 0.0f, 0},
+        {"turning, depth colours, ticks, wide pen", 1, 1, 3, 0.3f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr ScreenRect kScreen{0, 0, 640, 480};
+        gui::CFramePopup popup(kScreen);
+        CParam param;
+        param.irotflg = c.irotflg;
+        param.icynflg = c.icynflg;
+        param.ifoclinewidth = c.ifoclinewidth;
+        param.fticksz = c.fticksz;
+        param.icolset = c.icolset;
+        param.focsz = 0.3f;  // a large ring: many edge pixels
+        CFlash flash;
+        CountingBeeper beeper;
+        EngineServices services;
+        services.beeper = &beeper;
+        services.focusMode = FocusMode::Stepped;
+        flash.AttachServices(services);
+        flash.LoadParameters(param);
+        flash.SetUpDrawing(popup);
+        ASSERT_TRUE(flash.StartFocusThread());
+        for (int i = 0; i < 1000; ++i) flash.DrawFocusFrame();
+
+        QImage fb = popup.Framebuffer();
+        const QRgb background = fb.pixel(0, 0);
+        int ringPixels = 0;
+        for (int y = 0; y < fb.height(); ++y)
+            for (int x = 0; x < fb.width(); ++x) ringPixels += fb.pixel(x, y) != background;
+        EXPECT_GT(ringPixels, 100) << "the current ring is drawn";
+        {
+            QPainter p(&fb);
+            QtCanvas canvas(p, QtCanvas::Smoothing::None);
+            const Pen erase{flash.params().backColour,
+                            std::max(flash.params().lineWidth, flash.focusPens().front().width), PenStyle::Solid};
+            DrawRingShape(canvas, flash.focusRing().previous(), erase);
+        }
+        int left = 0;
+        for (int y = 0; y < fb.height(); ++y)
+            for (int x = 0; x < fb.width(); ++x) left += fb.pixel(x, y) != background;
+        EXPECT_EQ(left, 0) << "pixels of earlier frames left on the screen";
+        flash.StopFocusThread();
+    }
 }
 
 class RunHostTest : public ShellTest {};

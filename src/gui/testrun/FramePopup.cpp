@@ -45,7 +45,9 @@ Canvas& CFramePopup::BeginPaint(Rect& area) {
     EnsureFramebuffer();
     if (!canvas_) {
         painter_.begin(&framebuffer_);
-        canvas_ = std::make_unique<QtCanvas>(painter_);
+        // Erasing draws the same shape in the background colour: only unsmoothed pixels come
+        // back to the background exactly.
+        canvas_ = std::make_unique<QtCanvas>(painter_, QtCanvas::Smoothing::None);
     }
     area = Rect{0, 0, framebuffer_.width(), framebuffer_.height()};
     return *canvas_;
@@ -152,7 +154,7 @@ void CFramePopup::PaintFlashOverlay(CBlinkvaleDoc& doc) {
     EnsureFramebuffer();
     {
         QPainter p(&framebuffer_);
-        QtCanvas canvas(p);
+        QtCanvas canvas(p, QtCanvas::Smoothing::None);
         const Rect target{0, 0, framebuffer_.width(), framebuffer_.height()};
         DrawFlashOverlay(canvas, target, doc.m_raw.rcscreen, doc.m_raw, OverlayStyle::For(doc.m_param, doc.m_raw),
                          OverlayTarget::Window, doc.m_param.ifntsz);
