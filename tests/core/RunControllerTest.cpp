@@ -213,6 +213,44 @@ TEST_F(RunControllerFixture, EnterPausesAndResumesWaitingAndRamping) {
     c().Escape();
 }
 
+// The window losing the screen pauses as ENTER does, in every running state (in the
+// calibration too, which ENTER alone cannot pause); a second loss keeps the pause; ENTER
+// resumes; nothing is shown and no miss is counted meanwhile.
+TEST_F(RunControllerFixture, LosingTheScreenPausesUntilEnter) {
+    enum class Reach { Waiting, Ramping, Calibrating };
+    for (Reach reach : {Reach::Waiting, Reach::Ramping, Reach::Calibrating}) {
+        RunWorld world;
+        world.Set([&](CParam& p) {
+            p.idynmode = reach == Reach::Ramping ? 1 : 0;
+            p.iautomode = reach == Reach::Calibrating ? 1 : 0;
+        });
+        VirtualRig r;
+        int flashes = 0;
+        r.onFlash = [&](const FlashEvent&) { ++flashes; };
+        ASSERT_TRUE(r.controller().StartRequest(*world.doc));
+        r.FireTimer();
+        const RunState before = r.controller().state();
+        ASSERT_EQ(before, reach == Reach::Calibrating ? RunState::Calibrating
+                          : reach == Reach::Ramping   ? RunState::Ramping
+                                                      : RunState::Waiting);
+        r.controller().ScreenLost();
+        EXPECT_EQ(r.controller().state(), RunState::Paused);
+        r.controller().ScreenLost();
+        EXPECT_EQ(r.controller().state(), RunState::Paused) << "a second loss must not resume";
+        const int shown = flashes;
+        const int32_t missed = world.doc->m_raw.nmissed;
+        for (int i = 0; i < 20; ++i) r.FireTimer();
+        EXPECT_EQ(flashes, shown) << "flashes out of sight";
+        EXPECT_EQ(world.doc->m_raw.nmissed, missed);
+        r.Enter();
+        EXPECT_EQ(r.controller().state(), before);
+        r.Esc();
+    }
+    // Nothing to pause on the flash grid or with the window down.
+    c().ScreenLost();
+    EXPECT_EQ(c().state(), RunState::Idle);
+}
+
 TEST_F(RunControllerFixture, EscapeEndsEveryActiveState) {
     enum class Reach { Waiting, Ramping, Paused, Calibrating };
     for (Reach reach : {Reach::Waiting, Reach::Ramping, Reach::Paused, Reach::Calibrating}) {

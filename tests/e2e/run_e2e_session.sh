@@ -8,6 +8,8 @@
 #                   on; File > Exit ends it.
 #   quit_menu       File > Exit during a run.
 #   close_main      the main window is asked to close (as by a window manager) during a run.
+#   lose_focus      another window takes the focus during a run: the test pauses (the pause
+#                   text is seen); back on the stimulus window ENTER resumes it; ESC ends it.
 #
 # Every scenario ends with the program gone by itself with status 0 and its settings file
 # written. Exit 77: the tools are missing (skipped).
@@ -88,6 +90,21 @@ quit_menu)
     ;;
 close_main)
     "$X_HELPER" close "$MAIN" || fail "could not ask the main window to close"
+    ;;
+lose_focus)
+    STIMULUS=$(wait_window 10 '^Full Screen Window$') || fail "no stimulus window"
+    xdotool windowfocus --sync "$MAIN" 2> /dev/null
+    wait_pause_text 50 shown || fail "the test did not pause when the main window took the focus"
+    sleep 1
+    wait_pause_text 1 shown || fail "the pause did not last"
+    xdotool windowfocus --sync "$STIMULUS" 2> /dev/null
+    sleep 0.3
+    xdotool key Return
+    wait_pause_text 60 gone || fail "ENTER did not resume the test"
+    stimulus_visible || fail "the test ended on ENTER"
+    xdotool key Escape
+    wait_stimulus_gone 50 || fail "ESC did not end the test"
+    file_menu x
     ;;
 *)
     echo "unknown scenario $NAME"

@@ -474,10 +474,19 @@ void RunController::Answer() {
 void RunController::TogglePause() {
     CFlash* flash = engine();
     if (flash == nullptr || !flash->focusRunning() || popupShown_ == 0) return;
-    if (flash->autoPhase.running != 0) return;
+    // The calibration is not paused by ENTER; a pause it got from a lost screen ends with it.
+    if (flash->autoPhase.running != 0 && paused_ == 0) return;
     paused_ = paused_ != 0 ? 0 : 1;
     if (paused_ != 0) pausedSinceFlash_ = true;
     flash->ShowPause(paused_ != 0);
+}
+
+void RunController::ScreenLost() {
+    CFlash* flash = engine();
+    if (flash == nullptr || !flash->focusRunning() || popupShown_ == 0 || overlay_ || paused_ != 0) return;
+    paused_ = 1;
+    pausedSinceFlash_ = true;
+    flash->ShowPause(true);
 }
 
 void RunController::Escape() {

@@ -120,6 +120,12 @@ public:
     void TogglePause();
     void Escape();
 
+    // The stimulus window lost the screen (another window took the focus or covers it, the
+    // window was hidden or minimised, its screen changed or went away): a running test pauses
+    // as with ENTER, so that nothing is shown and no miss is counted out of sight. The person
+    // resumes with ENTER once the window is back. Nothing when no test runs or it is paused.
+    void ScreenLost();
+
     // Ends the run (or the overlay) on the window as ESC does, without any question: nothing is
     // evaluated. For the program around the window (a document window closing, the program
     // ending) and for a driver that gives up. Nothing when the window is down.

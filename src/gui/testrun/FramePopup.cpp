@@ -1,6 +1,8 @@
 #include "gui/testrun/FramePopup.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -24,6 +26,39 @@ CFramePopup::CFramePopup(const ScreenRect& monitor, QWidget* parent)
     // Without a window manager nothing sizes the window: give it the monitor explicitly.
     setGeometry(monitor_.left, monitor_.top, monitor_.right - monitor_.left, monitor_.bottom - monitor_.top);
     EnsureFramebuffer();
+    // The test is built on the screen as it was at its start: a screen that changes or goes
+    // away under it pauses it.
+    for (QScreen* screen : QGuiApplication::screens()) WatchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        WatchScreen(screen);
+        ScreenLost();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { ScreenLost(); });
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { ScreenLost(); });
+}
+
+void CFramePopup::WatchScreen(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, [this] { ScreenLost(); });
+}
+
+void CFramePopup::ScreenLost() {
+    if (controller_ != nullptr && isVisible()) controller_->ScreenLost();
+}
+
+void CFramePopup::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        ScreenLost();
+    } else if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        ScreenLost();
+    }
+}
+
+void CFramePopup::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Our own Hide() at the end of a run is not spontaneous; the window system hiding (or
+    // unmapping) the window during a test is.
+    if (event->spontaneous() && controller_ != nullptr) controller_->ScreenLost();
 }
 
 CFramePopup::~CFramePopup() {
