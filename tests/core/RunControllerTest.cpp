@@ -251,6 +251,34 @@ TEST_F(RunControllerFixture, LosingTheScreenPausesUntilEnter) {
     EXPECT_EQ(c().state(), RunState::Idle);
 }
 
+// ESC once answers have been recorded: the test pauses and the person is asked. Cancel keeps
+// the test paused with its answers; OK ends it as before. Without answers ESC asks nothing.
+TEST_F(RunControllerFixture, EscapeWithAnswersPausesAndAsksFirst) {
+    ASSERT_TRUE(Start());
+    NextFlash();
+    PressAfter(400);
+    ASSERT_EQ(raw().nresps, 1);
+    rig.window().answerOk = false;
+    rig.Esc();
+    EXPECT_EQ(c().state(), RunState::Paused);
+    ASSERT_EQ(rig.window().questions.size(), 1u);
+    EXPECT_EQ(rig.window().questions[0], "End the test now? The 1 answer given so far will be discarded.");
+    EXPECT_EQ(raw().nresps, 1);
+    // Asked again while paused; OK ends the test, nothing evaluated.
+    rig.window().answerOk = true;
+    rig.Esc();
+    EXPECT_EQ(rig.window().questions.size(), 2u);
+    ExpectIdleAndDown();
+    EXPECT_EQ(doc().m_noMeasurement, 1);
+    EXPECT_EQ(DiscardAnswersQuestion(45), "End the test now? The 45 answers given so far will be discarded.");
+
+    ASSERT_TRUE(Start());
+    NextFlash();
+    rig.Esc();
+    EXPECT_EQ(rig.window().questions.size(), 2u) << "no answers, no question";
+    ExpectIdleAndDown();
+}
+
 TEST_F(RunControllerFixture, EscapeEndsEveryActiveState) {
     enum class Reach { Waiting, Ramping, Paused, Calibrating };
     for (Reach reach : {Reach::Waiting, Reach::Ramping, Reach::Paused, Reach::Calibrating}) {

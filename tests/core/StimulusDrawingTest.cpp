@@ -531,15 +531,26 @@ TEST_F(StimulusFixture, PauseTextIsCentredInItsBoxAndRemovedAfterTwoSeconds) {
     Prepare();
     ASSERT_TRUE(flash.StartFocusThread());
     const Font before = surface.canvas.CurrentFont();
+    // Two flashes into the run: the pause says how far the test is and what the keys do.
+    ASSERT_TRUE(flash.NextFlash().has_value());
+    ASSERT_TRUE(flash.NextFlash().has_value());
     flash.ShowPause(true);
-    const DrawCall* text = surface.canvas.FindText("PAUSED");
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->rect, (Rect{480, 180, 1440, 360}));
-    EXPECT_EQ(text->flags, textflag::kHCenter | textflag::kVCenter | textflag::kSingleLine);
-    EXPECT_EQ(text->textColor, 0x00FFFFu);
-    EXPECT_TRUE(text->transparentText);
-    EXPECT_EQ(text->font.height, 32);
-    EXPECT_TRUE(text->font.bold);
+    const std::string progress = "2 of " + std::to_string(flash.total()) + " flashes";
+    const std::pair<const char*, Rect> lines[] = {
+        {"PAUSED", Rect{480, 180, 1440, 240}},
+        {progress.c_str(), Rect{480, 240, 1440, 300}},
+        {"ENTER continues, ESC ends the test", Rect{480, 300, 1440, 360}},
+    };
+    for (const auto& [line, part] : lines) {
+        const DrawCall* text = surface.canvas.FindText(line);
+        ASSERT_NE(text, nullptr) << line;
+        EXPECT_EQ(text->rect, part) << "in its third of the box (480, 180)–(1440, 360): " << line;
+        EXPECT_EQ(text->flags, textflag::kHCenter | textflag::kVCenter | textflag::kSingleLine);
+        EXPECT_EQ(text->textColor, 0x00FFFFu);
+        EXPECT_TRUE(text->transparentText);
+        EXPECT_EQ(text->font.height, 32) << "fits the 960-pixel box in the full font";
+        EXPECT_TRUE(text->font.bold);
+    }
     EXPECT_EQ(surface.canvas.CurrentFont(), before) << "the previous font is selected again";
 
     const int64_t t0 = clock.Now();
@@ -551,6 +562,34 @@ TEST_F(StimulusFixture, PauseTextIsCentredInItsBoxAndRemovedAfterTwoSeconds) {
     EXPECT_EQ(fill.rect, (Rect{480, 180, 1440, 360}));
     EXPECT_EQ(fill.fill, 0xFF0000u) << "filled with the background, not black";
     flash.StopFocusThread();
+}
+
+// On a small screen a line too wide for the box is drawn in a smaller font, never past the
+// box (whose fill removes the text again).
+TEST(StimulusPauseText, LinesTooWideForTheBoxShrink) {
+    class SmallSurface final : public StimulusSurface {
+    public:
+        Canvas& BeginPaint(Rect& area) override {
+            area = Rect{0, 0, 640, 480};
+            return canvas;
+        }
+        void EndPaint() override {}
+        void PresentNow() override {}
+        void RequestPresent() override {}
+        RecordingCanvas canvas;
+    } surface;
+    StimulusPainter painter;
+    painter.SetUp(surface, StimulusParams{});
+    const std::string wide = "ENTER continues, ESC ends the test";
+    painter.DrawPauseText({"PAUSED", wide});
+    const DrawCall* paused = surface.canvas.FindText("PAUSED");
+    const DrawCall* keys = surface.canvas.FindText(wide);
+    ASSERT_NE(paused, nullptr);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(paused->font.height, 32);
+    EXPECT_LT(keys->font.height, 32);
+    const int32_t boxWidth = painter.PauseBox().Width();
+    EXPECT_LE(static_cast<int32_t>(wide.size()) * RecordingCanvas::CharWidth(keys->font.height), boxWidth);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -18,7 +18,12 @@ e2e_under_xvfb() {
 
 WORK=$(mktemp -d)
 APP_PID=
+OBS_PID=
 cleanup() {
+    if [ -n "$OBS_PID" ] && kill -0 "$OBS_PID" 2> /dev/null; then
+        kill "$OBS_PID"
+        wait "$OBS_PID"
+    fi
     if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2> /dev/null; then
         kill -9 "$APP_PID"
         wait "$APP_PID"

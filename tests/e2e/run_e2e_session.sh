@@ -10,11 +10,14 @@
 #   close_main      the main window is asked to close (as by a window manager) during a run.
 #   lose_focus      another window takes the focus during a run: the test pauses (the pause
 #                   text is seen); back on the stimulus window ENTER resumes it; ESC ends it.
+#   escape_answers  flashes are answered (FLASH_OBSERVER); ESC pauses the test and asks
+#                   before the answers are discarded; ENTER on the question (Cancel) keeps the
+#                   test, ENTER resumes it; File > Exit ends the program.
 #
 # Every scenario ends with the program gone by itself with status 0 and its settings file
 # written. Exit 77: the tools are missing (skipped).
 #
-# Usage: run_e2e_session.sh BLINKVALE BLINKVALE_CLI X_HELPER ARTEFACT_DIR SCENARIO
+# Usage: run_e2e_session.sh BLINKVALE BLINKVALE_CLI X_HELPER ARTEFACT_DIR SCENARIO [FLASH_OBSERVER]
 set -u
 
 APP_BIN=$1
@@ -22,6 +25,7 @@ CLI_BIN=$2
 X_HELPER=$3
 ARTEFACTS=$4
 NAME=$5
+OBSERVER_BIN=${6:-}
 
 . "$(dirname "$0")/e2e_common.sh"
 e2e_under_xvfb "$0" "$@"
@@ -104,6 +108,35 @@ lose_focus)
     stimulus_visible || fail "the test ended on ENTER"
     xdotool key Escape
     wait_stimulus_gone 50 || fail "ESC did not end the test"
+    file_menu x
+    ;;
+escape_answers)
+    [ -n "$OBSERVER_BIN" ] || fail "no flash observer given"
+    "$OBSERVER_BIN" 200 > "$WORK/observer.log" 2>&1 &
+    OBS_PID=$!
+    # A few flashes come and are answered.
+    sleep 5
+    kill "$OBS_PID"
+    wait "$OBS_PID"
+    cat "$WORK/observer.log"
+    grep -Eq '[1-9][0-9]* answered' "$WORK/observer.log" || fail "nothing was answered"
+    xdotool key Escape
+    QUESTION=$(wait_window 50 '^Blinkvale$') || fail "ESC with answers asked nothing"
+    wait_pause_text 20 shown || fail "the test was not paused for the question"
+    # The question's default button is Cancel.
+    xdotool windowfocus --sync "$QUESTION" 2> /dev/null
+    xdotool key Return
+    for ((i = 0; i < 50; i++)); do
+        xdotool search --onlyvisible --name '^Blinkvale$' > /dev/null 2>&1 || break
+        sleep 0.1
+    done
+    stimulus_visible || fail "Cancel ended the test"
+    wait_pause_text 1 shown || fail "the test is no longer paused after Cancel"
+    STIMULUS=$(wait_window 10 '^Full Screen Window$') || fail "no stimulus window"
+    xdotool windowfocus --sync "$STIMULUS" 2> /dev/null
+    xdotool key Return
+    wait_pause_text 60 gone || fail "ENTER did not resume the test"
+    stimulus_visible || fail "the test ended on ENTER"
     file_menu x
     ;;
 *)

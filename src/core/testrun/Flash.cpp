@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -409,9 +410,14 @@ HoldOutcome CFlash::DrawCalibrationFlash(int32_t x, int32_t y) {
 void CFlash::ShowPause(bool on) {
     if (on) {
         if (!painter_.ready()) return;
+        // Where the person is, and what the two keys do.
+        const std::string progress = autoPhase.running != 0
+                                         ? std::string("calibrating the flash size")
+                                         : std::to_string(seqpos()) + " of " + std::to_string(total()) + " flashes";
+        const std::vector<std::string> lines{"PAUSED", progress, "ENTER continues, ESC ends the test"};
         {
             DrawingLockGuard guard(drawLock_);
-            painter_.DrawPauseText();
+            painter_.DrawPauseText(lines);
         }
         Present();
         return;

@@ -489,7 +489,18 @@ void RunController::ScreenLost() {
     flash->ShowPause(true);
 }
 
+std::string DiscardAnswersQuestion(int32_t answers) {
+    return "End the test now? The " + std::to_string(answers) + (answers == 1 ? " answer" : " answers") +
+           " given so far will be discarded.";
+}
+
 void RunController::Escape() {
+    // Minutes of answers are not thrown away by one key: the test pauses, and the person says.
+    CBlinkvaleDoc* doc = document();
+    if (popupShown_ != 0 && !overlay_ && doc != nullptr && autoPhase_ == 0 && doc->m_raw.nresps > 0) {
+        if (paused_ == 0) TogglePause();
+        if (!platform_.window.AskOkCancel(DiscardAnswersQuestion(doc->m_raw.nresps))) return;
+    }
     AbortRun();
 }
 

@@ -40,6 +40,8 @@ inline constexpr const char* kMsgActivationTitle = "Activation Error";
 inline constexpr const char* kMsgDeleteMeasurement = "You are going to delete the present measurement";
 inline constexpr const char* kMsgNoFlashes = "No Flashes shot yet!";
 inline constexpr const char* kMsgFocusThreadStart = "Could not start the focus ring thread!";
+// Asked when ESC would discard answers; %1 is their number.
+std::string DiscardAnswersQuestion(int32_t answers);
 
 // The full-screen stimulus window, with the pieces of the program around it that a run touches:
 // the mouse cursor, the question before a measurement is deleted, the document's views.
@@ -115,7 +117,8 @@ public:
     void OnKeyDown(int key);
     void OnLeftButtonDown(unsigned flags);
 
-    // The three actions those map to.
+    // The three actions those map to. ESC on a test that has recorded answers pauses it and
+    // asks before they are discarded; Cancel leaves the test paused.
     void Answer();
     void TogglePause();
     void Escape();

@@ -7,6 +7,7 @@
 // Colour values are 0x00BBGGRR.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -122,7 +123,10 @@ public:
 
     // The pause text box: (cx/2, cy/3) to (3·cx/2, 2·cy/3).
     Rect PauseBox() const;
-    void DrawPauseText();
+    // The lines of the pause text, one below the other in equal parts of the box, each centred
+    // in its part, in the bold 32-pixel font, or smaller where a line would not fit the box's
+    // width. Nothing is drawn outside the box, so removing the text never leaves a trace.
+    void DrawPauseText(const std::vector<std::string>& lines);
     // Fills the pause box with the background colour.
     void ClearPauseText();
 

@@ -16,7 +16,7 @@ Canvas& VirtualWindow::BeginPaint(Rect& area) {
 
 bool VirtualWindow::AskOkCancel(const std::string& text) {
     questions.push_back(text);
-    return confirmDelete_;
+    return answerOk;
 }
 
 HoldResult FramedHoldTimer::HoldUntil(int64_t deadline, uint32_t limitMs) {

@@ -83,6 +83,8 @@ CMainFrame::CMainFrame(CBlinkvaleApp& app) : app_(app), screen_(PrimaryScreenRec
     toolbar->addAction(actions_.fileSave);
     toolbar->addSeparator();
     toolbar->addAction(actions_.print);
+    toolbar->addSeparator();
+    toolbar->addAction(actions_.startTest);
     toolbar->addAction(actions_.about);
 
     // The idle text comes back whenever a command's status text goes.
@@ -150,6 +152,10 @@ void CMainFrame::CreateActions() {
                           QStringLiteral("Display program information, version number and copyright"),
                           [this] { OnAbout(); });
     actions_.about->setIcon(ToolIcon(ToolPicture::About));
+    actions_.startTest = make(QStringLiteral("&Start Test\tSpace"),
+                              QStringLiteral("Start the visual-field test of the active document"),
+                              [this] { OnStartTest(); });
+    actions_.startTest->setIcon(ToolIcon(ToolPicture::StartTest));
 }
 
 void CMainFrame::CreateMenus() {
@@ -191,6 +197,8 @@ void CMainFrame::CreateMenus() {
     });
 
     extrasMenu_ = menuBar()->addMenu(QStringLiteral("E&xtras"));
+    extrasMenu_->addAction(actions_.startTest);
+    extrasMenu_->addSeparator();
     extrasMenu_->addAction(actions_.colorTable);
     extrasMenu_->addAction(actions_.flashGrid);
 
@@ -435,6 +443,10 @@ void CMainFrame::TileHorizontally() {
     }
 }
 
+void CMainFrame::OnStartTest() {
+    if (CChildFrame* child = ActiveChild()) child->View().OnStartRequest();
+}
+
 void CMainFrame::OnWindowTile() {
     autoTile_ = !autoTile_;
     actions_.tile->setChecked(autoTile_);
@@ -506,7 +518,7 @@ void CMainFrame::UpdateCommandUI() {
     actions_.fileSave->setEnabled(canSave);
     actions_.fileSaveAs->setEnabled(canSave);
     for (QAction* a : {actions_.fileClose, actions_.exportPdf, actions_.print, actions_.printPreview,
-                       actions_.colorTable, actions_.flashGrid}) {
+                       actions_.colorTable, actions_.flashGrid, actions_.startTest}) {
         a->setEnabled(hasDocument);
     }
     // Without documents the document menus go; the document commands stay greyed, so the

@@ -57,6 +57,8 @@ public:
     void OnCryptography();
     void OnShowColorTable();
     void OnShowFlashGrid();
+    // The active document's test, as SPACE or a double click in its view starts it.
+    void OnStartTest();
     void OnWindowTile();
     void OnWindowCascade();
 
@@ -95,6 +97,7 @@ public:
         QAction* cascade = nullptr;
         QAction* tile = nullptr;
         QAction* about = nullptr;
+        QAction* startTest = nullptr;
     };
     const Actions& Commands() const { return actions_; }
 
