@@ -63,9 +63,10 @@ Image FromQImage(const QImage& image) {
     return out;
 }
 
-QtCanvas::QtCanvas(QPainter& painter) : p_(painter), base_(painter.worldTransform()) {
+QtCanvas::QtCanvas(QPainter& painter, Smoothing smoothing)
+    : p_(painter), smoothing_(smoothing), base_(painter.worldTransform()) {
     p_.setRenderHint(QPainter::Antialiasing, false);
-    p_.setRenderHint(QPainter::TextAntialiasing, true);
+    p_.setRenderHint(QPainter::TextAntialiasing, smoothing_ == Smoothing::Page);
     p_.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p_.setBackground(QBrush(Qt::white));
 }
@@ -75,6 +76,7 @@ QFont QtCanvas::ToQFont(const Font& f) {
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
     QFont q = f.fixedPitch ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
     q.setBold(f.bold);
+    if (smoothing_ == Smoothing::None) q.setStyleStrategy(QFont::NoAntialias);
     const int height = std::max(1, f.height);
     q.setPixelSize(height);
     // Pixel size is the em; the page's heights are cells (ascent + descent): scale to match.
@@ -138,7 +140,7 @@ void QtCanvas::Ellipse(const Rect& r0) {
     const Rect r = Normalised(r0);
     UsePen();
     UseBrush();
-    p_.setRenderHint(QPainter::Antialiasing, true);
+    p_.setRenderHint(QPainter::Antialiasing, smoothing_ == Smoothing::Page);
     p_.drawEllipse(Outline(r));
     p_.setRenderHint(QPainter::Antialiasing, false);
 }

@@ -26,9 +26,15 @@ Image FromQImage(const QImage& image);
 
 class QtCanvas final : public Canvas {
 public:
+    // How shapes and text are drawn. Page: ellipses and text antialiased, for the page on
+    // screen and paper. None: every pixel either fully drawn or untouched, for the stimulus
+    // window, where erasing means drawing the same shape in the background colour and must
+    // restore the background exactly.
+    enum class Smoothing { Page, None };
+
     // The painter must stay active for the canvas's life. The canvas changes its pen, brush,
     // font, background mode and world transform.
-    explicit QtCanvas(QPainter& painter);
+    explicit QtCanvas(QPainter& painter, Smoothing smoothing = Smoothing::Page);
 
     void Rectangle(const Rect& r) override;
     void Ellipse(const Rect& r) override;
@@ -51,6 +57,7 @@ private:
     void UseTextState();
 
     QPainter& p_;
+    Smoothing smoothing_;
     QTransform base_;
     std::map<std::tuple<int32_t, bool, bool>, QFont> fonts_;
 };

@@ -213,6 +213,72 @@ TEST_F(RunControllerFixture, EnterPausesAndResumesWaitingAndRamping) {
     c().Escape();
 }
 
+// The window losing the screen pauses as ENTER does, in every running state (in the
+// calibration too, which ENTER alone cannot pause); a second loss keeps the pause; ENTER
+// resumes; nothing is shown and no miss is counted meanwhile.
+TEST_F(RunControllerFixture, LosingTheScreenPausesUntilEnter) {
+    enum class Reach { Waiting, Ramping, Calibrating };
+    for (Reach reach : {Reach::Waiting, Reach::Ramping, Reach::Calibrating}) {
+        RunWorld world;
+        world.Set([&](CParam& p) {
+            p.idynmode = reach == Reach::Ramping ? 1 : 0;
+            p.iautomode = reach == Reach::Calibrating ? 1 : 0;
+        });
+        VirtualRig r;
+        int flashes = 0;
+        r.onFlash = [&](const FlashEvent&) { ++flashes; };
+        ASSERT_TRUE(r.controller().StartRequest(*world.doc));
+        r.FireTimer();
+        const RunState before = r.controller().state();
+        ASSERT_EQ(before, reach == Reach::Calibrating ? RunState::Calibrating
+                          : reach == Reach::Ramping   ? RunState::Ramping
+                                                      : RunState::Waiting);
+        r.controller().ScreenLost();
+        EXPECT_EQ(r.controller().state(), RunState::Paused);
+        r.controller().ScreenLost();
+        EXPECT_EQ(r.controller().state(), RunState::Paused) << "a second loss must not resume";
+        const int shown = flashes;
+        const int32_t missed = world.doc->m_raw.nmissed;
+        for (int i = 0; i < 20; ++i) r.FireTimer();
+        EXPECT_EQ(flashes, shown) << "flashes out of sight";
+        EXPECT_EQ(world.doc->m_raw.nmissed, missed);
+        r.Enter();
+        EXPECT_EQ(r.controller().state(), before);
+        r.Esc();
+    }
+    // Nothing to pause on the flash grid or with the window down.
+    c().ScreenLost();
+    EXPECT_EQ(c().state(), RunState::Idle);
+}
+
+// ESC once answers have been recorded: the test pauses and the person is asked. Cancel keeps
+// the test paused with its answers; OK ends it as before. Without answers ESC asks nothing.
+TEST_F(RunControllerFixture, EscapeWithAnswersPausesAndAsksFirst) {
+    ASSERT_TRUE(Start());
+    NextFlash();
+    PressAfter(400);
+    ASSERT_EQ(raw().nresps, 1);
+    rig.window().answerOk = false;
+    rig.Esc();
+    EXPECT_EQ(c().state(), RunState::Paused);
+    ASSERT_EQ(rig.window().questions.size(), 1u);
+    EXPECT_EQ(rig.window().questions[0], "End the test now? The 1 answer given so far will be discarded.");
+    EXPECT_EQ(raw().nresps, 1);
+    // Asked again while paused; OK ends the test, nothing evaluated.
+    rig.window().answerOk = true;
+    rig.Esc();
+    EXPECT_EQ(rig.window().questions.size(), 2u);
+    ExpectIdleAndDown();
+    EXPECT_EQ(doc().m_noMeasurement, 1);
+    EXPECT_EQ(DiscardAnswersQuestion(45), "End the test now? The 45 answers given so far will be discarded.");
+
+    ASSERT_TRUE(Start());
+    NextFlash();
+    rig.Esc();
+    EXPECT_EQ(rig.window().questions.size(), 2u) << "no answers, no question";
+    ExpectIdleAndDown();
+}
+
 TEST_F(RunControllerFixture, EscapeEndsEveryActiveState) {
     enum class Reach { Waiting, Ramping, Paused, Calibrating };
     for (Reach reach : {Reach::Waiting, Reach::Ramping, Reach::Paused, Reach::Calibrating}) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 #include "RunControllerTestSupport.h"
 #include "document/Document.h"
@@ -31,11 +32,17 @@ public:
     void PresentNow() override {
         ++presents;
         marks.push_back(canvas.calls.size());
+        // A real window's paint takes the drawing lock: presenting while holding it would hang.
+        if (lock != nullptr && lock->HeldByThisThread()) ++presentsHoldingLock;
     }
-    void RequestPresent() override { ++requests; }
+    void RequestPresent() override {
+        ++requests;
+        if (lock != nullptr && lock->HeldByThisThread()) ++presentsHoldingLock;
+    }
 
     RecordingCanvas canvas;
-    int begins = 0, ends = 0, presents = 0, requests = 0;
+    const DrawingLock* lock = nullptr;
+    int begins = 0, ends = 0, presents = 0, requests = 0, presentsHoldingLock = 0;
     std::vector<size_t> marks;  // canvas calls at each PresentNow
 };
 
@@ -76,6 +83,7 @@ protected:
         s.threadPrompt = &prompt;
         s.focusMode = FocusMode::Stepped;
         flash.AttachServices(s);
+        surface.lock = &flash.drawingLock();
         ASSERT_TRUE(hold.Open());
         run.idynmode = param.idynmode;
         ASSERT_GT(SetUpRecord(raw, run, param, app, kScreen, clock), 0);
@@ -523,15 +531,26 @@ TEST_F(StimulusFixture, PauseTextIsCentredInItsBoxAndRemovedAfterTwoSeconds) {
     Prepare();
     ASSERT_TRUE(flash.StartFocusThread());
     const Font before = surface.canvas.CurrentFont();
+    // Two flashes into the run: the pause says how far the test is and what the keys do.
+    ASSERT_TRUE(flash.NextFlash().has_value());
+    ASSERT_TRUE(flash.NextFlash().has_value());
     flash.ShowPause(true);
-    const DrawCall* text = surface.canvas.FindText("PAUSED");
-    ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->rect, (Rect{480, 180, 1440, 360}));
-    EXPECT_EQ(text->flags, textflag::kHCenter | textflag::kVCenter | textflag::kSingleLine);
-    EXPECT_EQ(text->textColor, 0x00FFFFu);
-    EXPECT_TRUE(text->transparentText);
-    EXPECT_EQ(text->font.height, 32);
-    EXPECT_TRUE(text->font.bold);
+    const std::string progress = "2 of " + std::to_string(flash.total()) + " flashes";
+    const std::pair<const char*, Rect> lines[] = {
+        {"PAUSED", Rect{480, 180, 1440, 240}},
+        {progress.c_str(), Rect{480, 240, 1440, 300}},
+        {"ENTER continues, ESC ends the test", Rect{480, 300, 1440, 360}},
+    };
+    for (const auto& [line, part] : lines) {
+        const DrawCall* text = surface.canvas.FindText(line);
+        ASSERT_NE(text, nullptr) << line;
+        EXPECT_EQ(text->rect, part) << "in its third of the box (480, 180)–(1440, 360): " << line;
+        EXPECT_EQ(text->flags, textflag::kHCenter | textflag::kVCenter | textflag::kSingleLine);
+        EXPECT_EQ(text->textColor, 0x00FFFFu);
+        EXPECT_TRUE(text->transparentText);
+        EXPECT_EQ(text->font.height, 32) << "fits the 960-pixel box in the full font";
+        EXPECT_TRUE(text->font.bold);
+    }
     EXPECT_EQ(surface.canvas.CurrentFont(), before) << "the previous font is selected again";
 
     const int64_t t0 = clock.Now();
@@ -543,6 +562,88 @@ TEST_F(StimulusFixture, PauseTextIsCentredInItsBoxAndRemovedAfterTwoSeconds) {
     EXPECT_EQ(fill.rect, (Rect{480, 180, 1440, 360}));
     EXPECT_EQ(fill.fill, 0xFF0000u) << "filled with the background, not black";
     flash.StopFocusThread();
+}
+
+// On a small screen a line too wide for the box is drawn in a smaller font, never past the
+// box (whose fill removes the text again).
+TEST(StimulusPauseText, LinesTooWideForTheBoxShrink) {
+    class SmallSurface final : public StimulusSurface {
+    public:
+        Canvas& BeginPaint(Rect& area) override {
+            area = Rect{0, 0, 640, 480};
+            return canvas;
+        }
+        void EndPaint() override {}
+        void PresentNow() override {}
+        void RequestPresent() override {}
+        RecordingCanvas canvas;
+    } surface;
+    StimulusPainter painter;
+    painter.SetUp(surface, StimulusParams{});
+    const std::string wide = "ENTER continues, ESC ends the test";
+    painter.DrawPauseText({"PAUSED", wide});
+    const DrawCall* paused = surface.canvas.FindText("PAUSED");
+    const DrawCall* keys = surface.canvas.FindText(wide);
+    ASSERT_NE(paused, nullptr);
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(paused->font.height, 32);
+    EXPECT_LT(keys->font.height, 32);
+    const int32_t boxWidth = painter.PauseBox().Width();
+    EXPECT_LE(static_cast<int32_t>(wide.size()) * RecordingCanvas::CharWidth(keys->font.height), boxWidth);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The drawing lock and presenting
+
+// Every drawing of a run shows its result only after the drawing lock is free again: the
+// window's paint takes the lock, so a present under it would wait for itself (the resume from a
+// pause used to hang the program that way).
+TEST_F(StimulusFixture, NothingIsPresentedWhileTheDrawingLockIsHeld) {
+    for (int32_t dynamic : {0, 1}) {
+        SetUp();
+        raw = CRawdata{};
+        param.idynmode = dynamic;
+        run.fdynjump = 0.2f;
+        flash.StopFocusThread();
+        surface.presents = surface.requests = surface.presentsHoldingLock = 0;
+        Prepare();
+        const FlashPosition at = flash.positions()[1];
+        if (dynamic == 0) {
+            ASSERT_EQ(flash.DrawStaticFlash(at, 1, false, raw, pausedSinceFlash), HoldOutcome::Erased);
+            flash.SetFlashSize(0.02f);
+            ASSERT_EQ(flash.DrawCalibrationFlash(at.x, at.y), HoldOutcome::Erased);
+        } else {
+            flash.StartRamp(at, 1, false, raw, pausedSinceFlash);
+            flash.RampStep();
+            flash.EndRamp();
+            ASSERT_EQ(flash.DrawPromptFlash(at, ~1, false, raw, pausedSinceFlash), HoldOutcome::Erased);
+        }
+        for (int i = 0; i < 3; ++i) flash.DrawFocusFrame();
+        flash.ShowPause(true);
+        flash.ShowPause(false);
+        EXPECT_GE(surface.presents, 8) << "every drawing is shown";
+        EXPECT_EQ(surface.presentsHoldingLock, 0) << "dynamic " << dynamic;
+        EXPECT_FALSE(flash.drawingLock().HeldByThisThread()) << "released after every drawing";
+        flash.StopFocusThread();
+    }
+}
+
+TEST(DrawingLockOwner, KnowsTheThreadThatHoldsIt) {
+    DrawingLock lock;
+    lock.Release();
+    EXPECT_FALSE(lock.HeldByThisThread());
+    lock.Acquire();
+    EXPECT_TRUE(lock.HeldByThisThread());
+    bool heldThere = true;
+    std::thread other([&] { heldThere = lock.HeldByThisThread(); });
+    other.join();
+    EXPECT_FALSE(heldThere) << "held by this thread, not by the other";
+    lock.Release();
+    EXPECT_FALSE(lock.HeldByThisThread());
+    ASSERT_TRUE(lock.TryAcquire());
+    EXPECT_TRUE(lock.HeldByThisThread());
+    lock.Reset();
+    EXPECT_FALSE(lock.HeldByThisThread());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +21,8 @@
 #include "gui/testrun/FramePopup.h"
 #include "gui/testrun/StimulusRunHost.h"
 #include "gui/view/BlinkvaleView.h"
+#include "qtcanvas/QtCanvas.h"
+#include "testrun/FocusRing.h"
 
 namespace bv::guitest {
 namespace {
@@ -129,6 +132,64 @@ TEST(FramePopupTest, ShownOverTheWholeMonitorWithoutAWindowManager) {
     EXPECT_FALSE(popup.isVisible());
 }
 
+// The ring the person stares at for the whole test: after a thousand frames drawn and erased
+// on the stimulus window, nothing is left of them. Erasing the current ring as the next frame
+// would, the framebuffer must be the background everywhere (an antialiased ring leaves the
+// partly covered edge pixels of every frame behind and smears into a glowing disc).
+TEST(StimulusCleanTest, AThousandRingFramesLeaveNothingBehind) {
+    struct Case {
+        const char* name;
+        int32_t irotflg, icynflg, ifoclinewidth;
+        float fticksz;
+        int32_t icolset;
+    };
+    const Case cases[] = {
+        {"plain ring", 0, 0, 0, 0.0f, 0},
+        {"turning, depth colours, ticks, wide pen", 1, 1, 3, 0.3f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        constexpr ScreenRect kScreen{0, 0, 640, 480};
+        gui::CFramePopup popup(kScreen);
+        CParam param;
+        param.irotflg = c.irotflg;
+        param.icynflg = c.icynflg;
+        param.ifoclinewidth = c.ifoclinewidth;
+        param.fticksz = c.fticksz;
+        param.icolset = c.icolset;
+        param.focsz = 0.3f;  // a large ring: many edge pixels
+        CFlash flash;
+        CountingBeeper beeper;
+        EngineServices services;
+        services.beeper = &beeper;
+        services.focusMode = FocusMode::Stepped;
+        flash.AttachServices(services);
+        flash.LoadParameters(param);
+        flash.SetUpDrawing(popup);
+        ASSERT_TRUE(flash.StartFocusThread());
+        for (int i = 0; i < 1000; ++i) flash.DrawFocusFrame();
+
+        QImage fb = popup.Framebuffer();
+        const QRgb background = fb.pixel(0, 0);
+        int ringPixels = 0;
+        for (int y = 0; y < fb.height(); ++y)
+            for (int x = 0; x < fb.width(); ++x) ringPixels += fb.pixel(x, y) != background;
+        EXPECT_GT(ringPixels, 100) << "the current ring is drawn";
+        {
+            QPainter p(&fb);
+            QtCanvas canvas(p, QtCanvas::Smoothing::None);
+            const Pen erase{flash.params().backColour,
+                            std::max(flash.params().lineWidth, flash.focusPens().front().width), PenStyle::Solid};
+            DrawRingShape(canvas, flash.focusRing().previous(), erase);
+        }
+        int left = 0;
+        for (int y = 0; y < fb.height(); ++y)
+            for (int x = 0; x < fb.width(); ++x) left += fb.pixel(x, y) != background;
+        EXPECT_EQ(left, 0) << "pixels of earlier frames left on the screen";
+        flash.StopFocusThread();
+    }
+}
+
 class RunHostTest : public ShellTest {};
 
 // SPACE in the view brings up the real stimulus window with the focus thread; ESC on it aborts:
@@ -186,6 +247,36 @@ TEST_F(RunHostTest, PauseKeysAndButtons) {
     EXPECT_FALSE(run.paused());
     QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&host.Window(), &esc);
+    EXPECT_FALSE(run.popupShown());
+    app->SetRunHost(nullptr);
+}
+
+// A held key repeats on the window: only its first press counts. A repeated ENTER does not
+// toggle the pause, a repeated SPACE is no answer (the beep of an answer while paused shows
+// whether the controller heard one).
+TEST_F(RunHostTest, AutoRepeatedKeysAreIgnored) {
+    gui::CStimulusRunHost host(*app);
+    app->SetRunHost(&host);
+    Active()->View().OnStartRequest();
+    RunController& run = host.Controller();
+    ASSERT_TRUE(run.popupShown());
+    auto send = [&](int key, bool repeat) {
+        QKeyEvent e(QEvent::KeyPress, key, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(&host.Window(), &e);
+    };
+    send(Qt::Key_Return, false);
+    ASSERT_TRUE(run.paused());
+    for (int i = 0; i < 3; ++i) send(Qt::Key_Return, true);
+    EXPECT_TRUE(run.paused()) << "a held ENTER toggled the pause";
+    auto beeps = [&] { return host.Beeper().played() + host.Beeper().silent(); };
+    const int beepsBefore = beeps();
+    send(Qt::Key_Space, true);
+    EXPECT_EQ(beeps(), beepsBefore) << "a repeated SPACE reached the run";
+    send(Qt::Key_Space, false);
+    EXPECT_EQ(beeps(), beepsBefore + 1) << "a first press does";
+    send(Qt::Key_Escape, true);
+    EXPECT_TRUE(run.popupShown()) << "a repeated ESC ended the test";
+    send(Qt::Key_Escape, false);
     EXPECT_FALSE(run.popupShown());
     app->SetRunHost(nullptr);
 }

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QSettings>
 #include <QStatusBar>
+#include <QToolBar>
 #include <QUrl>
 
 #include <fstream>
@@ -434,6 +435,9 @@ public:
         colorTableAtStart = view.ColorTable();
     }
     void ShowFlashGrid(CBlinkvaleDoc& doc) override { grids.push_back(&doc); }
+    bool Running() const override { return false; }
+    void EndRun() override {}
+    void DocumentClosing(CBlinkvaleDoc&) override {}
     std::vector<CBlinkvaleDoc*> starts;
     std::vector<CBlinkvaleDoc*> grids;
     bool colorTableAtStart = true;
@@ -470,6 +474,18 @@ TEST_F(ShellTest, StartRequestsAndFlashGridGoToTheRunHost) {
     EXPECT_EQ(State().emptyDocCount, 1);
     EXPECT_EQ(prompt.questions.back(), "You are going to delete the present measurement");
 
+    // The visible command does the same: in the Extras menu and on the toolbar.
+    QAction* start = Frame().Commands().startTest;
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(start->isEnabled());
+    EXPECT_FALSE(start->associatedObjects().isEmpty());
+    bool onToolbar = false;
+    for (QToolBar* bar : Frame().findChildren<QToolBar*>()) onToolbar = onToolbar || bar->actions().contains(start);
+    EXPECT_TRUE(onToolbar);
+    start->trigger();
+    ASSERT_EQ(host.starts.size(), 3u);
+    EXPECT_EQ(host.starts.back(), &doc);
+
     // The flash grid needs recorded flashes.
     doc.m_raw.nflashes = 0;
     SendKey(&view, Qt::Key_F, QStringLiteral("f"));
@@ -484,7 +500,7 @@ TEST_F(ShellTest, StartRequestsAndFlashGridGoToTheRunHost) {
     ASSERT_EQ(Frame().SaveDocument(*child, true), SaveResult::Saved);
     SendKey(&view, Qt::Key_Space, QStringLiteral(" "));
     EXPECT_TRUE(prompt.Showed("Activate one New Document Window to start!"));
-    EXPECT_EQ(host.starts.size(), 2u);
+    EXPECT_EQ(host.starts.size(), 3u);
     app->SetRunHost(nullptr);
 }
 

@@ -2,6 +2,7 @@
 // download against a small HTTP server on 127.0.0.1 that the test runs itself.
 
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QHostAddress>
 #include <QNetworkProxy>
 #include <QTcpServer>
@@ -15,6 +16,9 @@
 #include "gui/app/AppInfo.h"
 #include "gui/app/UpdateCheck.h"
 #include "gui/app/UpdateFile.h"
+#include "gui/testrun/FramePopup.h"
+#include "gui/testrun/StimulusRunHost.h"
+#include "gui/view/BlinkvaleView.h"
 #include "params/Param.h"
 #include "params/SettingsFile.h"
 
@@ -286,6 +290,35 @@ TEST_F(UpdateCheck, StartUpDoesNotWaitAndAnAnswerAfterTheEndCountsAsFailed) {
     server.Release();
     QCoreApplication::processEvents();
     EXPECT_TRUE(prompt.notices.empty());
+}
+
+// The answer arrives while a test is running: nothing modal may cover the test or take its
+// keys. The notice waits until the test has ended (here by ESC) and is shown then.
+TEST_F(UpdateCheck, ANoticeArrivingDuringATestWaitsForItsEnd) {
+    server.hold = true;
+    server.body = "Blinkvale II, Version 2.3.3\r\n101  Calibrate your screen again\r\n";
+    Start(20240601090000, 100);
+    gui::CStimulusRunHost host(*app);
+    app->SetRunHost(&host);
+    app->MainFrame()->ActiveChild()->View().OnStartRequest();
+    ASSERT_TRUE(host.Running());
+
+    server.Release();
+    ASSERT_TRUE(WaitForCheck(app->Updates()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(prompt.notices.empty()) << "shown over the running test";
+    EXPECT_EQ(Infovers(), 100) << "news not shown yet is not taken as seen";
+
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&host.Window(), &esc);
+    ASSERT_FALSE(host.Running());
+    EXPECT_TRUE(prompt.notices.empty()) << "not from inside the key handler";
+    for (int i = 0; i < 20 && prompt.notices.size() < 2; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_EQ(prompt.notices.size(), 2u);
+    EXPECT_TRUE(prompt.notices[0].showLink);
+    EXPECT_EQ(prompt.notices[1].text, "Calibrate your screen again");
+    EXPECT_EQ(Infovers(), 101);
+    app->SetRunHost(nullptr);
 }
 
 TEST_F(UpdateCheck, AServerThatNeverAnswersTimesOut) {

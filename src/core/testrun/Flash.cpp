@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -409,17 +410,25 @@ HoldOutcome CFlash::DrawCalibrationFlash(int32_t x, int32_t y) {
 void CFlash::ShowPause(bool on) {
     if (on) {
         if (!painter_.ready()) return;
+        // Where the person is, and what the two keys do.
+        const std::string progress = autoPhase.running != 0
+                                         ? std::string("calibrating the flash size")
+                                         : std::to_string(seqpos()) + " of " + std::to_string(total()) + " flashes";
+        const std::vector<std::string> lines{"PAUSED", progress, "ENTER continues, ESC ends the test"};
         {
             DrawingLockGuard guard(drawLock_);
-            painter_.DrawPauseText();
+            painter_.DrawPauseText(lines);
         }
         Present();
         return;
     }
     if (services_.sleeper != nullptr) services_.sleeper->SleepMs(1000);
     if (painter_.ready()) {
-        DrawingLockGuard guard(drawLock_);
-        painter_.ClearPauseText();
+        {
+            DrawingLockGuard guard(drawLock_);
+            painter_.ClearPauseText();
+        }
+        // Presented after the lock is released: the window's paint takes the lock itself.
         Present();
     }
     if (services_.sleeper != nullptr) services_.sleeper->SleepMs(1000);

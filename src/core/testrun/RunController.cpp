@@ -313,7 +313,11 @@ int32_t RunController::AutoStep() {
 // Timer ticks
 
 void RunController::OnTimer(int id) {
-    if (doc_ == nullptr || popupShown_ == 0 || overlay_) return;
+    if (popupShown_ == 0 || overlay_) return;
+    if (!DocumentAlive()) {
+        DropLostDocument();
+        return;
+    }
     // While paused the ticks keep coming and do nothing.
     if (paused_ != 0) return;
     if (id == kMainTimerId) {
@@ -470,21 +474,76 @@ void RunController::Answer() {
 void RunController::TogglePause() {
     CFlash* flash = engine();
     if (flash == nullptr || !flash->focusRunning() || popupShown_ == 0) return;
-    if (flash->autoPhase.running != 0) return;
+    // The calibration is not paused by ENTER; a pause it got from a lost screen ends with it.
+    if (flash->autoPhase.running != 0 && paused_ == 0) return;
     paused_ = paused_ != 0 ? 0 : 1;
     if (paused_ != 0) pausedSinceFlash_ = true;
     flash->ShowPause(paused_ != 0);
 }
 
+void RunController::ScreenLost() {
+    CFlash* flash = engine();
+    if (flash == nullptr || !flash->focusRunning() || popupShown_ == 0 || overlay_ || paused_ != 0) return;
+    paused_ = 1;
+    pausedSinceFlash_ = true;
+    flash->ShowPause(true);
+}
+
+std::string DiscardAnswersQuestion(int32_t answers) {
+    return "End the test now? The " + std::to_string(answers) + (answers == 1 ? " answer" : " answers") +
+           " given so far will be discarded.";
+}
+
 void RunController::Escape() {
+    // Minutes of answers are not thrown away by one key: the test pauses, and the person says.
+    CBlinkvaleDoc* doc = document();
+    if (popupShown_ != 0 && !overlay_ && doc != nullptr && autoPhase_ == 0 && doc->m_raw.nresps > 0) {
+        if (paused_ == 0) TogglePause();
+        if (!platform_.window.AskOkCancel(DiscardAnswersQuestion(doc->m_raw.nresps))) return;
+    }
+    AbortRun();
+}
+
+void RunController::AbortRun() {
+    if (popupShown_ == 0) return;
     if (overlay_) {
         platform_.window.Hide();
         popupShown_ = 0;
         overlay_ = false;
         return;
     }
-    if (popupShown_ == 0 || doc_ == nullptr) return;
+    if (!DocumentAlive()) {
+        DropLostDocument();
+        return;
+    }
     Abort();
+}
+
+void RunController::DocumentClosing(const CBlinkvaleDoc& doc) {
+    if (&doc != doc_) return;
+    AbortRun();
+    doc_ = nullptr;
+    app_ = nullptr;
+}
+
+void RunController::DropLostDocument() {
+    // The engine went with its document (its focus thread was joined then); what is left is
+    // the program's side of the window.
+    platform_.timers.KillTimer(kMainTimerId);
+    platform_.timers.KillTimer(kRampTimerId);
+    mainTimerSet_ = 0;
+    rampActive_ = 0;
+    busy_ = 0;
+    if (!overlay_) platform_.window.EndPaint();
+    if (cursorCount_ != 0) platform_.window.ShowCursor();
+    cursorCount_ = 0;
+    platform_.window.Hide();
+    popupShown_ = 0;
+    overlay_ = false;
+    paused_ = 0;
+    pausedSinceFlash_ = false;
+    doc_ = nullptr;
+    app_ = nullptr;
 }
 
 void RunController::ShowFlashOverlay(CBlinkvaleDoc& doc) {

@@ -40,6 +40,8 @@ inline constexpr const char* kMsgActivationTitle = "Activation Error";
 inline constexpr const char* kMsgDeleteMeasurement = "You are going to delete the present measurement";
 inline constexpr const char* kMsgNoFlashes = "No Flashes shot yet!";
 inline constexpr const char* kMsgFocusThreadStart = "Could not start the focus ring thread!";
+// Asked when ESC would discard answers; %1 is their number.
+std::string DiscardAnswersQuestion(int32_t answers);
 
 // The full-screen stimulus window, with the pieces of the program around it that a run touches:
 // the mouse cursor, the question before a measurement is deleted, the document's views.
@@ -115,10 +117,25 @@ public:
     void OnKeyDown(int key);
     void OnLeftButtonDown(unsigned flags);
 
-    // The three actions those map to.
+    // The three actions those map to. ESC on a test that has recorded answers pauses it and
+    // asks before they are discarded; Cancel leaves the test paused.
     void Answer();
     void TogglePause();
     void Escape();
+
+    // The stimulus window lost the screen (another window took the focus or covers it, the
+    // window was hidden or minimised, its screen changed or went away): a running test pauses
+    // as with ENTER, so that nothing is shown and no miss is counted out of sight. The person
+    // resumes with ENTER once the window is back. Nothing when no test runs or it is paused.
+    void ScreenLost();
+
+    // Ends the run (or the overlay) on the window as ESC does, without any question: nothing is
+    // evaluated. For the program around the window (a document window closing, the program
+    // ending) and for a driver that gives up. Nothing when the window is down.
+    void AbortRun();
+    // `doc` is about to be destroyed: its run, if on, ends as with AbortRun, and the controller
+    // forgets it, so that nothing touches it afterwards.
+    void DocumentClosing(const CBlinkvaleDoc& doc);
 
     RunState state() const;
     bool popupShown() const { return popupShown_ != 0; }
@@ -152,6 +169,9 @@ private:
     void StopRamp();
     void ArmMain(uint32_t ms);
     void WindowDown();
+    // The document went away without DocumentClosing while the window was up: the window goes
+    // down without touching it.
+    void DropLostDocument();
     void Refuse(const std::string& text);
     Prompt& prompt() const;
 

@@ -11,6 +11,8 @@ namespace {
 constexpr Colorref kRed = Rgb(255, 0, 0);
 constexpr Colorref kPauseTextColour = 0x00FFFF;
 constexpr int32_t kPauseFontHeight = 32;
+// Below this a line is clipped at the box rather than made unreadable.
+constexpr int32_t kMinPauseFontHeight = 12;
 
 // trunc(v + 0.5) of a channel value, kept to a byte.
 int Channel(double v) {
@@ -224,12 +226,24 @@ Rect StimulusPainter::PauseBox() const {
     return Rect{cx_ / 2, cy_ / 3, 3 * cx_ / 2, 2 * cy_ / 3};
 }
 
-void StimulusPainter::DrawPauseText() {
-    if (!ready()) return;
+void StimulusPainter::DrawPauseText(const std::vector<std::string>& lines) {
+    if (!ready() || lines.empty()) return;
+    const Rect box = PauseBox();
     const Font previous = canvas_->SelectFont(Font{kPauseFontHeight, true, true});
     const Colorref previousColour = canvas_->SetTextColor(kPauseTextColour);
     const bool previousMode = canvas_->SetTransparentText(true);
-    canvas_->DrawText(PauseBox(), "PAUSED", textflag::kHCenter | textflag::kVCenter | textflag::kSingleLine);
+    const int32_t n = static_cast<int32_t>(lines.size());
+    for (int32_t i = 0; i < n; ++i) {
+        const Rect part{box.left, box.top + box.Height() * i / n, box.right, box.top + box.Height() * (i + 1) / n};
+        int32_t height = std::min(kPauseFontHeight, std::max(1, part.Height()));
+        canvas_->SelectFont(Font{height, true, true});
+        while (height > kMinPauseFontHeight && canvas_->TextExtent(lines[static_cast<size_t>(i)]).cx > box.Width()) {
+            height -= 2;
+            canvas_->SelectFont(Font{height, true, true});
+        }
+        canvas_->DrawText(part, lines[static_cast<size_t>(i)],
+                          textflag::kHCenter | textflag::kVCenter | textflag::kSingleLine);
+    }
     canvas_->SetTransparentText(previousMode);
     canvas_->SetTextColor(previousColour);
     canvas_->SelectFont(previous);

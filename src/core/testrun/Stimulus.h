@@ -7,6 +7,7 @@
 // Colour values are 0x00BBGGRR.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/Canvas.h"
@@ -24,10 +25,12 @@ public:
     virtual Canvas& BeginPaint(Rect& area) = 0;
     virtual void EndPaint() = 0;
     // GUI thread: show what has been drawn, now (after a flash is drawn or erased, so that the
-    // visible time matches the hold).
+    // visible time matches the hold). Never called while the caller holds the drawing lock:
+    // showing reads what was drawn, and that read takes the lock.
     virtual void PresentNow() = 0;
     // Focus thread: ask the GUI thread to show what has been drawn as soon as it is free. Must
-    // be safe to call from any thread and must not wait for the GUI thread.
+    // be safe to call from any thread and must not wait for the GUI thread. Called after the
+    // drawing lock is released, as PresentNow.
     virtual void RequestPresent() = 0;
 };
 
@@ -120,7 +123,10 @@ public:
 
     // The pause text box: (cx/2, cy/3) to (3·cx/2, 2·cy/3).
     Rect PauseBox() const;
-    void DrawPauseText();
+    // The lines of the pause text, one below the other in equal parts of the box, each centred
+    // in its part, in the bold 32-pixel font, or smaller where a line would not fit the box's
+    // width. Nothing is drawn outside the box, so removing the text never leaves a trace.
+    void DrawPauseText(const std::vector<std::string>& lines);
     // Fills the pause box with the background colour.
     void ClearPauseText();
 

@@ -17,11 +17,13 @@ void DrawingLock::Acquire() {
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [this] { return set_; });
     set_ = false;
+    holder_.store(std::this_thread::get_id());
 }
 
 void DrawingLock::Release() {
     {
         std::lock_guard lock(mutex_);
+        holder_.store(std::thread::id{});
         set_ = true;
     }
     cv_.notify_one();
@@ -31,11 +33,13 @@ bool DrawingLock::TryAcquire() {
     std::lock_guard lock(mutex_);
     if (!set_) return false;
     set_ = false;
+    holder_.store(std::this_thread::get_id());
     return true;
 }
 
 void DrawingLock::Reset() {
     std::lock_guard lock(mutex_);
+    holder_.store(std::thread::id{});
     set_ = false;
 }
 

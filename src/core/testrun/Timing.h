@@ -3,9 +3,11 @@
 // serialises drawing between the GUI thread and the focus thread, sleeping, and a hold timer
 // that sleeps to an absolute deadline on the monotonic clock.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "platform/Clock.h"
 
@@ -39,11 +41,16 @@ public:
     bool TryAcquire();
     // Back to not set, as created.
     void Reset();
+    // True when the calling thread took the lock and has not released it since. Presenting
+    // synchronously from such a thread would wait for itself (the window's paint takes the lock).
+    bool HeldByThisThread() const { return holder_.load() == std::this_thread::get_id(); }
 
 private:
     std::mutex mutex_;
     std::condition_variable cv_;
     bool set_ = false;
+    // The thread that took the lock last; none while the lock is free.
+    std::atomic<std::thread::id> holder_{};
 };
 
 // Holds the drawing lock for a scope.

@@ -16,7 +16,7 @@ Canvas& VirtualWindow::BeginPaint(Rect& area) {
 
 bool VirtualWindow::AskOkCancel(const std::string& text) {
     questions.push_back(text);
-    return confirmDelete_;
+    return answerOk;
 }
 
 HoldResult FramedHoldTimer::HoldUntil(int64_t deadline, uint32_t limitMs) {
@@ -155,13 +155,13 @@ VirtualRunSummary VirtualRun::Run(CBlinkvaleDoc& doc) {
     int64_t pauseEnd = 0;
     while (controller.state() != RunState::Idle) {
         if (rig_.Seconds() > rig_.options().maxSeconds) {
-            controller.Escape();
+            controller.AbortRun();
             break;
         }
         const std::optional<VirtualTimers::Due> due = rig_.NextTimer();
         if (!due && !paused && presses_.empty()) {
             // Nothing can move the run on; a real window would wait for ever.
-            controller.Escape();
+            controller.AbortRun();
             break;
         }
         int64_t horizon = due ? due->at : (paused ? pauseEnd : rig_.clock().Now());

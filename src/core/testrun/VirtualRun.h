@@ -51,7 +51,7 @@ struct VirtualRunOptions {
 class VirtualWindow final : public StimulusWindow {
 public:
     VirtualWindow(const ScreenRect& screen, Canvas& canvas, bool confirmDelete)
-        : screen_(screen), canvas_(canvas), confirmDelete_(confirmDelete) {}
+        : answerOk(confirmDelete), screen_(screen), canvas_(canvas) {}
 
     Canvas& BeginPaint(Rect& area) override;
     void EndPaint() override { painting = false; }
@@ -68,6 +68,9 @@ public:
     void UpdateViews(CBlinkvaleDoc&) override { ++viewUpdates; }
     void PaintFlashOverlay(CBlinkvaleDoc&) override { ++overlaysPainted; }
 
+    // The answer to the OK/Cancel questions (before a measurement is deleted, before answers
+    // are discarded).
+    bool answerOk;
     bool shown = false, topmost = false, cursorHidden = false, painting = false;
     int presents = 0, presentRequests = 0, viewUpdates = 0, overlaysPainted = 0, colourTableLeft = 0;
     std::vector<std::string> questions;
@@ -75,7 +78,6 @@ public:
 private:
     ScreenRect screen_;
     Canvas& canvas_;
-    bool confirmDelete_;
 };
 
 // A canvas that draws nothing.

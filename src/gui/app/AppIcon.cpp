@@ -99,6 +99,19 @@ void DrawAbout(QPainter& p) {
     p.drawText(QRectF(6, 6, 52, 52), Qt::AlignCenter, QStringLiteral("?"));
 }
 
+// The focus ring with a flash beside it: what a test shows.
+void DrawStartTest(QPainter& p) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x10, 0x10, 0x10));
+    p.drawRoundedRect(QRectF(4, 4, 56, 56), 8, 8);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(0xff, 0xd2, 0x3f), 5));
+    p.drawEllipse(QPointF(30, 34), 12, 12);
+    p.setPen(QPen(Qt::white, 4));
+    p.drawLine(QPointF(49, 8), QPointF(49, 22));
+    p.drawLine(QPointF(42, 15), QPointF(56, 15));
+}
+
 }  // namespace
 
 QIcon ProgramIcon() {
@@ -115,6 +128,7 @@ QIcon ToolIcon(ToolPicture picture) {
         case ToolPicture::Save: draw = DrawSave; break;
         case ToolPicture::Print: draw = DrawPrint; break;
         case ToolPicture::About: draw = DrawAbout; break;
+        case ToolPicture::StartTest: draw = DrawStartTest; break;
     }
     QIcon icon;
     for (int size : {16, 24, 32, 48}) icon.addPixmap(Drawn(size, draw));

@@ -8,7 +8,7 @@ namespace bv::gui {
 
 QIcon ProgramIcon();
 
-enum class ToolPicture { New, Open, Save, Print, About };
+enum class ToolPicture { New, Open, Save, Print, About, StartTest };
 QIcon ToolIcon(ToolPicture picture);
 
 }  // namespace bv::gui

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QSessionManager>
+#include <QTimer>
 #include <QPrinter>
 
 #include "document/AppState.h"
@@ -12,6 +13,7 @@
 #include "gui/app/UpdateCheck.h"
 #include "gui/app/UpdateFile.h"
 #include "gui/platform/QtPrompt.h"
+#include "gui/view/RunHost.h"
 #include "params/Param.h"
 #include "params/SettingsLocation.h"
 
@@ -67,6 +69,8 @@ bool CBlinkvaleApp::InitInstance(const QStringList& arguments) {
     // (or a measurement that could not be saved) asks the session to stay.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QObject::connect(gui, &QGuiApplication::commitDataRequest, frame_.get(), [this](QSessionManager& manager) {
+            // The session ends under a running test: the test ends first, as ESC ends it.
+            if (runHost_ != nullptr) runHost_->EndRun();
             if (!manager.allowsInteraction()) return;
             const bool done = frame_->SaveAllModified();
             manager.release();
@@ -98,10 +102,17 @@ void CBlinkvaleApp::StartUpdateCheck() {
     const int64_t now = options_.now ? options_.now() : LocalDateTimeStamp();
     if (!StampStartAndCheckDue(state_->theParam, now) || !options_.updateCheck) return;
     updates_ = std::make_unique<UpdateChecker>(*state_, *prompt_);
+    updates_->SetHoldNotices([this] { return runHost_ != nullptr && runHost_->Running(); });
     const QUrl url = options_.updateUrl.isEmpty() ? UpdateUrl() : options_.updateUrl;
     // The program folder of an installed program is not writable: the copy goes beside the
     // settings file.
     updates_->Start(url, FolderOf(settingsPath_) + kUpdateFileName, options_.updateTimeoutMs);
+}
+
+void CBlinkvaleApp::RunEnded() {
+    if (!updates_ || !updates_->HoldsNotices()) return;
+    // Not from inside the controller's handler that brought the window down.
+    QTimer::singleShot(0, updates_.get(), [checker = updates_.get()] { checker->ShowHeldNotices(); });
 }
 
 int CBlinkvaleApp::ExitInstance(int frameworkCode) {

@@ -73,6 +73,9 @@ public:
     // The run controller with the stimulus window; null until it is part of the program.
     RunHost* Runs() const { return runHost_; }
     void SetRunHost(RunHost* host) { runHost_ = host; }
+    // The stimulus window has gone down (a run ended or was aborted): what waited for the end
+    // of the run is shown, from the event loop.
+    void RunEnded();
 
 private:
     void StartUpdateCheck();

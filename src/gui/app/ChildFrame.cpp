@@ -4,8 +4,10 @@
 
 #include "document/Document.h"
 #include "gui/app/AppIcon.h"
+#include "gui/app/BlinkvaleApp.h"
 #include "gui/app/MainFrame.h"
 #include "gui/view/BlinkvaleView.h"
+#include "gui/view/RunHost.h"
 
 namespace bv::gui {
 
@@ -20,6 +22,9 @@ CChildFrame::CChildFrame(CMainFrame& main, std::unique_ptr<CBlinkvaleDoc> doc, c
 }
 
 CChildFrame::~CChildFrame() {
+    // A run of this document ends before the document goes (normally it has ended in
+    // closeEvent already; this covers windows torn down without one, as at program end).
+    if (RunHost* host = main_.App().Runs()) host->DocumentClosing(*doc_);
     // The view refers to the document: it goes first.
     delete view_;
     view_ = nullptr;
@@ -41,6 +46,9 @@ void CChildFrame::CloseWithoutQuestion() {
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event) {
+    // A test of this document ends first, as ESC ends it: the window cannot go while its
+    // document is being measured, and no question may appear over the running test.
+    if (RunHost* host = main_.App().Runs()) host->DocumentClosing(*doc_);
     if (!force_) {
         // Esc for the colour table: closing the window only hides it.
         if (view_->ColorTable()) {

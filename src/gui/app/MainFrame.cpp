@@ -39,6 +39,7 @@
 #include "settings/CommentCommand.h"
 #include "settings/ResetCommand.h"
 #include "gui/view/BlinkvaleView.h"
+#include "gui/view/RunHost.h"
 #include "platform/Clock.h"
 #include "qtcanvas/PageRender.h"
 
@@ -89,6 +90,8 @@ CMainFrame::CMainFrame(CBlinkvaleApp& app) : app_(app), screen_(PrimaryScreenRec
     toolbar->addAction(actions_.fileSave);
     toolbar->addSeparator();
     toolbar->addAction(actions_.print);
+    toolbar->addSeparator();
+    toolbar->addAction(actions_.startTest);
     toolbar->addAction(actions_.about);
 
     // The idle text comes back whenever a command's status text goes.
@@ -171,6 +174,10 @@ void CMainFrame::CreateActions() {
     actions_.dataAnalysis->setToolTip(QStringLiteral("Analysis"));
     actions_.grafics->setToolTip(QStringLiteral("Grafics"));
     actions_.resetParameter->setToolTip(QStringLiteral("Reset Parameter"));
+    actions_.startTest = make(QStringLiteral("&Start Test\tSpace"),
+                              QStringLiteral("Start the visual-field test of the active document"),
+                              [this] { OnStartTest(); });
+    actions_.startTest->setIcon(ToolIcon(ToolPicture::StartTest));
 }
 
 void CMainFrame::CreateMenus() {
@@ -212,6 +219,8 @@ void CMainFrame::CreateMenus() {
     });
 
     extrasMenu_ = menuBar()->addMenu(QStringLiteral("E&xtras"));
+    extrasMenu_->addAction(actions_.startTest);
+    extrasMenu_->addSeparator();
     extrasMenu_->addAction(actions_.colorTable);
     extrasMenu_->addAction(actions_.flashGrid);
 
@@ -413,6 +422,9 @@ bool CMainFrame::SaveAllModified() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A running test ends first, as ESC ends it: no question may appear over it, and no run may
+    // outlive its document.
+    if (RunHost* host = app_.Runs()) host->EndRun();
     if (!SaveAllModified()) {
         event->ignore();
         return;
@@ -460,6 +472,10 @@ void CMainFrame::TileHorizontally() {
         if (windows[i]->isMaximized()) windows[i]->showNormal();
         windows[i]->setGeometry(tiles[i]);
     }
+}
+
+void CMainFrame::OnStartTest() {
+    if (CChildFrame* child = ActiveChild()) child->View().OnStartRequest();
 }
 
 void CMainFrame::OnWindowTile() {
@@ -582,7 +598,7 @@ void CMainFrame::UpdateCommandUI() {
     actions_.fileSaveAs->setEnabled(canSave);
     actions_.comment->setVisible(hasDocument);
     for (QAction* a : {actions_.fileClose, actions_.exportPdf, actions_.print, actions_.printPreview,
-                       actions_.colorTable, actions_.flashGrid, actions_.comment}) {
+                       actions_.colorTable, actions_.flashGrid, actions_.comment, actions_.startTest}) {
         a->setEnabled(hasDocument);
     }
     // Without documents the document menus go; the document commands stay greyed, so the

@@ -59,6 +59,8 @@ public:
     void OnCryptography();
     void OnShowColorTable();
     void OnShowFlashGrid();
+    // The active document's test, as SPACE or a double click in its view starts it.
+    void OnStartTest();
     void OnWindowTile();
     void OnWindowCascade();
     // The Configuration menu and the comment.
@@ -108,6 +110,7 @@ public:
         QAction* grafics = nullptr;
         QAction* resetParameter = nullptr;
         QAction* comment = nullptr;
+        QAction* startTest = nullptr;
     };
     const Actions& Commands() const { return actions_; }
 

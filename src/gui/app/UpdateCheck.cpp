@@ -95,10 +95,25 @@ void UpdateChecker::OnFinished() {
         WriteFileAtomically(localFile_, content, Replace::Allowed);
 
     const UpdateFindings findings = EvaluateUpdateFile(content, app_.theParam.blnkvers, app_.theParam.infovers);
+    if (hold_ && hold_()) {
+        held_ = findings;
+    } else {
+        Show(findings);
+    }
+    emit finished();
+}
+
+void UpdateChecker::ShowHeldNotices() {
+    if (!held_ || (hold_ && hold_())) return;
+    const UpdateFindings findings = *held_;
+    held_.reset();
+    Show(findings);
+}
+
+void UpdateChecker::Show(const UpdateFindings& findings) {
     if (findings.versionNotice) prompt_.ShowUpdateNotice(*findings.versionNotice, true);
     if (findings.information) prompt_.ShowUpdateNotice(*findings.information, false);
     app_.theParam.infovers = findings.infovers;
-    emit finished();
 }
 
 }  // namespace bv::gui

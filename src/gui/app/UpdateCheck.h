@@ -10,7 +10,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <optional>
 #include <string>
+
+#include "gui/app/UpdateFile.h"
 
 class QNetworkAccessManager;
 class QTimer;
@@ -39,6 +43,14 @@ public:
     // The program ends before the answer came.
     void Abandon();
 
+    // While `hold` answers true (a test is running), what the check found waits instead of
+    // appearing modally over the test: nothing but the test may take the keyboard then.
+    void SetHoldNotices(std::function<bool()> hold) { hold_ = std::move(hold); }
+    // Shows what waited, if anything, and only then takes over its information number, so
+    // that news never seen is shown again by a later check.
+    void ShowHeldNotices();
+    bool HoldsNotices() const { return held_.has_value(); }
+
 signals:
     // The check is over, with or without a notice.
     void finished();
@@ -46,6 +58,7 @@ signals:
 private:
     void OnFinished();
     void Fail();
+    void Show(const UpdateFindings& findings);
 
     AppState& app_;
     GuiPrompt& prompt_;
@@ -54,6 +67,8 @@ private:
     QTimer* deadline_;
     std::string localFile_;
     bool tooLarge_ = false;
+    std::function<bool()> hold_;
+    std::optional<UpdateFindings> held_;
 };
 
 }  // namespace bv::gui

@@ -15,6 +15,7 @@ class QtPrompt final : public GuiPrompt {
 public:
     // The window the dialogs belong to (the main frame once it exists).
     void SetParent(QWidget* parent) { parent_ = parent; }
+    QWidget* Parent() const { return parent_; }
 
     void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
     std::optional<std::string> AskPassword(bool showWarning) override;

@@ -1,6 +1,8 @@
 #include "gui/testrun/FramePopup.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -24,6 +26,39 @@ CFramePopup::CFramePopup(const ScreenRect& monitor, QWidget* parent)
     // Without a window manager nothing sizes the window: give it the monitor explicitly.
     setGeometry(monitor_.left, monitor_.top, monitor_.right - monitor_.left, monitor_.bottom - monitor_.top);
     EnsureFramebuffer();
+    // The test is built on the screen as it was at its start: a screen that changes or goes
+    // away under it pauses it.
+    for (QScreen* screen : QGuiApplication::screens()) WatchScreen(screen);
+    connect(qApp, &QGuiApplication::screenAdded, this, [this](QScreen* screen) {
+        WatchScreen(screen);
+        ScreenLost();
+    });
+    connect(qApp, &QGuiApplication::screenRemoved, this, [this] { ScreenLost(); });
+    connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { ScreenLost(); });
+}
+
+void CFramePopup::WatchScreen(QScreen* screen) {
+    connect(screen, &QScreen::geometryChanged, this, [this] { ScreenLost(); });
+}
+
+void CFramePopup::ScreenLost() {
+    if (controller_ != nullptr && isVisible()) controller_->ScreenLost();
+}
+
+void CFramePopup::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow()) {
+        ScreenLost();
+    } else if (event->type() == QEvent::WindowStateChange && (windowState() & Qt::WindowMinimized)) {
+        ScreenLost();
+    }
+}
+
+void CFramePopup::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Our own Hide() at the end of a run is not spontaneous; the window system hiding (or
+    // unmapping) the window during a test is.
+    if (event->spontaneous() && controller_ != nullptr) controller_->ScreenLost();
 }
 
 CFramePopup::~CFramePopup() {
@@ -45,7 +80,9 @@ Canvas& CFramePopup::BeginPaint(Rect& area) {
     EnsureFramebuffer();
     if (!canvas_) {
         painter_.begin(&framebuffer_);
-        canvas_ = std::make_unique<QtCanvas>(painter_);
+        // Erasing draws the same shape in the background colour: only unsmoothed pixels come
+        // back to the background exactly.
+        canvas_ = std::make_unique<QtCanvas>(painter_, QtCanvas::Smoothing::None);
     }
     area = Rect{0, 0, framebuffer_.width(), framebuffer_.height()};
     return *canvas_;
@@ -58,7 +95,16 @@ void CFramePopup::EndPaint() {
 }
 
 void CFramePopup::PresentNow() {
-    if (isVisible()) repaint();
+    if (!isVisible()) return;
+    // The synchronous repaint's paintEvent takes the drawing lock: from a thread that holds it,
+    // it would wait for itself for ever. The engine presents only after releasing the lock; should
+    // a caller ever break that rule, the frame is shown a moment later instead of never.
+    if (DrawingLock* lock = LockWhileDrawing(); lock != nullptr && lock->HeldByThisThread()) {
+        qWarning("stimulus window: presented while holding the drawing lock; repaint deferred");
+        update();
+        return;
+    }
+    repaint();
 }
 
 void CFramePopup::RequestPresent() {
@@ -143,7 +189,7 @@ void CFramePopup::PaintFlashOverlay(CBlinkvaleDoc& doc) {
     EnsureFramebuffer();
     {
         QPainter p(&framebuffer_);
-        QtCanvas canvas(p);
+        QtCanvas canvas(p, QtCanvas::Smoothing::None);
         const Rect target{0, 0, framebuffer_.width(), framebuffer_.height()};
         DrawFlashOverlay(canvas, target, doc.m_raw.rcscreen, doc.m_raw, OverlayStyle::For(doc.m_param, doc.m_raw),
                          OverlayTarget::Window, doc.m_param.ifntsz);
@@ -153,6 +199,9 @@ void CFramePopup::PaintFlashOverlay(CBlinkvaleDoc& doc) {
 
 void CFramePopup::keyPressEvent(QKeyEvent* event) {
     if (controller_ == nullptr) return;
+    // A held key repeats: a held SPACE would answer flashes it was not pressed for (and re-arm
+    // the main timer), a held ENTER would toggle the pause over and over.
+    if (event->isAutoRepeat()) return;
     switch (event->key()) {
         case Qt::Key_Space: controller_->OnKeyDown(kKeySpace); break;
         case Qt::Key_Return:

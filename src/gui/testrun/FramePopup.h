@@ -5,7 +5,8 @@
 // The engine draws into a framebuffer image, from the GUI thread (flashes, pause text) and
 // from the focus thread (ring frames), under the engine's drawing lock. Presenting copies the
 // framebuffer to the window: synchronously from the GUI thread, by a queued request from the
-// focus thread.
+// focus thread. paintEvent takes the drawing lock to read the framebuffer, so nobody presents
+// while holding it (docs/architecture.md, "The drawing lock").
 
 #include <QImage>
 #include <QPainter>
@@ -64,6 +65,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Losing the screen during a test pauses it: deactivation, minimising, hiding by others.
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     // The engine's drawing lock when the focus thread may be drawing; otherwise the GUI thread
@@ -71,6 +75,9 @@ private:
     // run) must not be waited for.
     DrawingLock* LockWhileDrawing() const;
     void EnsureFramebuffer();
+    // A screen added, removed or changed in size while the window is up.
+    void WatchScreen(QScreen* screen);
+    void ScreenLost();
 
     ScreenRect monitor_;
     RunController* controller_ = nullptr;

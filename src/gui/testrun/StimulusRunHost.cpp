@@ -10,6 +10,7 @@
 #include "gui/app/MainFrame.h"
 #include "gui/platform/GuiPrompt.h"
 #include "gui/platform/QtBeeper.h"
+#include "gui/platform/QtPrompt.h"
 #include "gui/platform/QtThreadPrompt.h"
 #include "gui/platform/QtTimerService.h"
 #include "gui/testrun/FramePopup.h"
@@ -35,7 +36,13 @@ CStimulusRunHost::CStimulusRunHost(CBlinkvaleApp& app) : app_(app) {
     controller_ = std::make_unique<RunController>(platform);
     window_->SetController(controller_.get());
     window_->askOkCancel = [this](const std::string& text) {
-        return app_.Prompt().AskOkCancel(text, kAppName);
+        // Over the stimulus window while it is up (it stays on top of the main window).
+        auto* own = dynamic_cast<QtPrompt*>(&app_.Prompt());
+        QWidget* previous = own != nullptr ? own->Parent() : nullptr;
+        if (own != nullptr && window_->isVisible()) own->SetParent(window_.get());
+        const bool ok = app_.Prompt().AskOkCancel(text, kAppName);
+        if (own != nullptr) own->SetParent(previous);
+        return ok;
     };
     window_->leaveColourTable = [this] {
         if (view_ && view_->ColorTable()) view_->SetColorTable(false);
@@ -44,9 +51,24 @@ CStimulusRunHost::CStimulusRunHost(CBlinkvaleApp& app) : app_(app) {
 }
 
 CStimulusRunHost::~CStimulusRunHost() {
-    if (controller_->popupShown()) controller_->Escape();
+    controller_->AbortRun();
+    // The documents that close after this (with the main window) must not call a host that is gone.
+    if (app_.Runs() == this) app_.SetRunHost(nullptr);
     window_->SetController(nullptr);
     controller_.reset();
+}
+
+bool CStimulusRunHost::Running() const {
+    // The flash-grid overlay is no test: it is only looked at.
+    return controller_->popupShown() && controller_->state() != RunState::Overlay;
+}
+
+void CStimulusRunHost::EndRun() {
+    controller_->AbortRun();
+}
+
+void CStimulusRunHost::DocumentClosing(CBlinkvaleDoc& doc) {
+    controller_->DocumentClosing(doc);
 }
 
 void CStimulusRunHost::StartRun(CBlinkvaleDoc& doc, CBlinkvaleView& view) {
@@ -60,6 +82,7 @@ void CStimulusRunHost::ShowFlashGrid(CBlinkvaleDoc& doc) {
 
 void CStimulusRunHost::UpdateViews(CBlinkvaleDoc& doc) {
     (void)doc;
+    app_.RunEnded();
     if (CMainFrame* frame = app_.MainFrame()) {
         frame->UpdateAllViews();
         frame->UpdateCommandUI();

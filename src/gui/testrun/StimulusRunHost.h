@@ -30,9 +30,13 @@ public:
 
     void StartRun(CBlinkvaleDoc& doc, CBlinkvaleView& view) override;
     void ShowFlashGrid(CBlinkvaleDoc& doc) override;
+    bool Running() const override;
+    void EndRun() override;
+    void DocumentClosing(CBlinkvaleDoc& doc) override;
 
     RunController& Controller() { return *controller_; }
     CFramePopup& Window() { return *window_; }
+    const QtBeeper& Beeper() const { return *beeper_; }
 
 private:
     void UpdateViews(CBlinkvaleDoc& doc);

@@ -25,6 +25,14 @@ public:
     // Keys F and O, Extras > Show Flash Grid, for a document whose record holds flashes: the
     // recorded flash positions full-screen until Esc.
     virtual void ShowFlashGrid(CBlinkvaleDoc& doc) = 0;
+
+    // A test is on the stimulus window (the flash grid does not count).
+    virtual bool Running() const = 0;
+    // Ends what is on the stimulus window (a test or the flash grid) as ESC does, without a question: before the program
+    // closes, so that no run outlives its document or the program.
+    virtual void EndRun() = 0;
+    // `doc` is about to be destroyed: its run ends first, and nothing touches it afterwards.
+    virtual void DocumentClosing(CBlinkvaleDoc& doc) = 0;
 };
 
 }  // namespace bv::gui

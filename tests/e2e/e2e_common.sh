@@ -1,0 +1,113 @@
+# Shared by the end-to-end scripts (sourced): the X server, a private settings folder, the
+# program started in the background, windows found by name, failure with a screenshot.
+# The caller sets ARTEFACTS and NAME before sourcing, and has exported BV_E2E_INSIDE after
+# re-running itself under xvfb-run (e2e_under_xvfb does both).
+
+# Re-runs the calling script under its own Xvfb; exit 77 (skipped) when the tools are missing.
+e2e_under_xvfb() {
+    if [ -n "${BV_E2E_INSIDE:-}" ]; then return 0; fi
+    for tool in xvfb-run xdotool import; do
+        if ! command -v "$tool" > /dev/null; then
+            echo "SKIP: $tool is missing"
+            exit 77
+        fi
+    done
+    export BV_E2E_INSIDE=1
+    exec xvfb-run -a -s "-screen 0 1280x720x24" "$@"
+}
+
+WORK=$(mktemp -d)
+APP_PID=
+OBS_PID=
+cleanup() {
+    if [ -n "$OBS_PID" ] && kill -0 "$OBS_PID" 2> /dev/null; then
+        kill "$OBS_PID"
+        wait "$OBS_PID"
+    fi
+    if [ -n "$APP_PID" ] && kill -0 "$APP_PID" 2> /dev/null; then
+        kill -9 "$APP_PID"
+        wait "$APP_PID"
+    fi
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    mkdir -p "$ARTEFACTS"
+    import -window root "$ARTEFACTS/e2e_${NAME}_failure.png" 2> /dev/null
+    [ -f "$WORK/app.log" ] && cp "$WORK/app.log" "$ARTEFACTS/e2e_${NAME}_app.log"
+    exit 1
+}
+
+# Waits up to $1 tenths of a second for a visible window named $2 (a regex); prints its id.
+wait_window() {
+    local tries=$1 name=$2 id
+    for ((i = 0; i < tries; i++)); do
+        id=$(xdotool search --onlyvisible --name "$name" 2> /dev/null | head -1)
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    return 1
+}
+
+stimulus_visible() {
+    xdotool search --onlyvisible --name '^Full Screen Window$' > /dev/null 2>&1
+}
+
+# Waits up to $1 tenths of a second for the stimulus window to go down.
+wait_stimulus_gone() {
+    for ((i = 0; i < $1; i++)); do
+        stimulus_visible || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+export BLINKVALE_CONFIG_DIR="$WORK/cfg"
+SETTINGS="$BLINKVALE_CONFIG_DIR/Blinkvale.ini"
+# No update check reaches the network.
+export BLINKVALE_UPDATE_URL=http://127.0.0.1:9/none
+mkdir -p "$BLINKVALE_CONFIG_DIR"
+
+# Starts the program in the background and waits for its main window; MAIN is its id.
+start_app() {
+    "$APP_BIN" > "$WORK/app.log" 2>&1 &
+    APP_PID=$!
+    MAIN=$(wait_window 100 '^Blinkvale') || fail "the main window did not appear"
+    sleep 0.5
+}
+
+# SPACE in the main window starts a test; waits for the stimulus window.
+start_test() {
+    xdotool windowfocus --sync "$MAIN" 2> /dev/null
+    xdotool key space
+    wait_window 50 '^Full Screen Window$' > /dev/null || fail "SPACE did not bring up the stimulus window"
+}
+
+# Waits up to $1 tenths of a second for the program to end; fails when it hangs or did not
+# end with status 0.
+expect_exit() {
+    for ((i = 0; i < $1; i++)); do
+        kill -0 "$APP_PID" 2> /dev/null || break
+        sleep 0.1
+    done
+    kill -0 "$APP_PID" 2> /dev/null && fail "the program did not end (hung?)"
+    wait "$APP_PID"
+    local rc=$?
+    APP_PID=
+    [ "$rc" -eq 0 ] || fail "the program ended with status $rc"
+}
+
+# An old time stamp on the settings file, so that expect_settings_written can see it written.
+age_settings() {
+    touch -d '2001-01-01 00:00:00' "$SETTINGS" || fail "no settings file to age"
+    touch -d '2001-01-02 00:00:00' "$WORK/started"
+}
+
+expect_settings_written() {
+    [ "$SETTINGS" -nt "$WORK/started" ] || fail "the settings file was not written at exit"
+}
