@@ -49,6 +49,11 @@ public:
         passwords.pop_front();
         return answer;
     }
+    // The dialog with the second field counts, then answers from the same script.
+    std::optional<std::string> AskNewPassword() override {
+        ++newPasswordAsks;
+        return AskPassword(false);
+    }
     std::optional<std::string> AskSavePath(const std::string& proposedName) override {
         proposedNames.push_back(proposedName);
         if (paths.empty()) {
@@ -69,6 +74,7 @@ public:
     std::deque<std::optional<std::string>> passwords;
     std::deque<std::optional<std::string>> paths;
     std::vector<bool> passwordWarnings;
+    int newPasswordAsks = 0;
     std::vector<std::string> proposedNames;
     std::vector<Message> messages;
 };
@@ -544,6 +550,8 @@ TEST_F(DocumentModel, EncryptedFileSwitchesEncryptionOnForGood) {
     auto encDoc = MeasuredDocument();
     prompt.passwords.push_back("secret");
     ASSERT_EQ(SaveAs(*encDoc, "enc.vft"), SaveResult::Saved);
+    // Enciphering under a password not used before asks for it twice; opening asks once.
+    EXPECT_EQ(prompt.newPasswordAsks, 1);
     EXPECT_EQ(encDoc->m_encrypted, 1);
     EXPECT_EQ(encDoc->m_paramSaved.iencrypt, 1);
     // A save under the new setting marks the documents whose next save would change form.
@@ -554,6 +562,7 @@ TEST_F(DocumentModel, EncryptedFileSwitchesEncryptionOnForGood) {
     CBlinkvaleDoc opened(*app);
     prompt.passwords.push_back("secret");
     ASSERT_TRUE(opened.OnOpenDocument(Path("enc.vft")));
+    EXPECT_EQ(prompt.newPasswordAsks, 1);
     EXPECT_EQ(opened.m_encrypted, 1);
     EXPECT_EQ(app->theParam.iencrypt, 1);
 

@@ -30,6 +30,36 @@ namespace {
 using gui::CPasswdDlg;
 using gui::CPrivacyDlg;
 
+// A new password is typed twice: OK with two different entries keeps the dialog open, clears the
+// second entry and says why; the same entry twice is taken.
+TEST(PasswordDialog, ANewPasswordMustBeTypedTwice) {
+    gui::QtPrompt prompt;
+    int attempts = 0;
+    WhenModal<CPasswdDlg>([&](CPasswdDlg& dlg) {
+        ASSERT_NE(dlg.ConfirmField(), nullptr);
+        EXPECT_EQ(dlg.ConfirmField()->echoMode(), QLineEdit::Password);
+        dlg.EntryField()->setText(QStringLiteral("geheim"));
+        dlg.ConfirmField()->setText(QStringLiteral("gehiem"));
+        Click(dlg.OkButton());
+        ++attempts;
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(dlg.MismatchLabel()->isVisible());
+        EXPECT_TRUE(dlg.ConfirmField()->text().isEmpty());
+        dlg.ConfirmField()->setText(QStringLiteral("geheim"));
+        Click(dlg.OkButton());
+        ++attempts;
+    });
+    EXPECT_EQ(prompt.AskNewPassword(), std::optional<std::string>("geheim"));
+    EXPECT_EQ(attempts, 2);
+
+    // Opening a file keeps the single field.
+    WhenModal<CPasswdDlg>([&](CPasswdDlg& dlg) {
+        EXPECT_EQ(dlg.ConfirmField(), nullptr);
+        dlg.reject();
+    });
+    EXPECT_EQ(prompt.AskPassword(false), std::nullopt);
+}
+
 // Replaces the link's way of opening the site for one test.
 class OpenedUrls {
 public:
@@ -164,6 +194,7 @@ TEST_F(PrivacyDialog, OkStoresTheOptionsAndMarksDocumentsWhoseFilesChangeForm) {
         dlg.EncryptBox()->setChecked(true);
         dlg.SessionBox()->setChecked(true);
         dlg.SessionEntry()->setText(QString::fromUtf8("pässwort"));
+        dlg.SessionConfirm()->setText(QString::fromUtf8("pässwort"));
         Click(dlg.OkButton());
     });
     Frame().Commands().cryptography->trigger();
@@ -176,6 +207,21 @@ TEST_F(PrivacyDialog, OkStoresTheOptionsAndMarksDocumentsWhoseFilesChangeForm) {
     EXPECT_EQ(State().sessionPassword, "p\xE4sswort");  // Windows-1252
     EXPECT_TRUE(plain.IsModified());
     EXPECT_FALSE(enciphered.IsModified());
+}
+
+TEST_F(PrivacyDialog, ANewSessionPasswordTypedDifferentlyTwiceIsRefused) {
+    WhenModal<CPrivacyDlg>([&](CPrivacyDlg& dlg) {
+        dlg.SessionBox()->setChecked(true);
+        dlg.SessionEntry()->setText(QStringLiteral("lang und sicher"));
+        dlg.SessionConfirm()->setText(QStringLiteral("lang und sicehr"));
+        Click(dlg.OkButton());
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(dlg.SessionConfirm()->text().isEmpty());
+    });
+    Frame().Commands().cryptography->trigger();
+    EXPECT_TRUE(prompt.Showed("The two entries of the session password differ"));
+    EXPECT_EQ(State().theParam.isesspwd, 0);
+    EXPECT_TRUE(State().sessionPassword.empty());
 }
 
 TEST_F(PrivacyDialog, AbortAndUnusablePasswordsChangeNothing) {
@@ -197,6 +243,7 @@ TEST_F(PrivacyDialog, AbortAndUnusablePasswordsChangeNothing) {
     WhenModal<CPrivacyDlg>([&](CPrivacyDlg& dlg) {
         dlg.EncryptBox()->setChecked(true);
         dlg.SessionEntry()->setText(QString::fromUtf8("密码"));
+        dlg.SessionConfirm()->setText(QString::fromUtf8("密码"));
         Click(dlg.OkButton());
         EXPECT_TRUE(dlg.isVisible());
         Click(dlg.AbortButton());

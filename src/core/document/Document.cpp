@@ -190,7 +190,8 @@ void CBlinkvaleDoc::ShowError(const std::string& text, const std::string& title)
 }
 
 bool CBlinkvaleDoc::AskDocumentPassword() {
-    const std::optional<std::string> bytes = AskPasswordBytes(app.prompt, false);
+    // The file is about to be enciphered under this password: asked twice.
+    const std::optional<std::string> bytes = AskNewPasswordBytes(app.prompt);
     if (!bytes) return false;
     std::memcpy(m_password.data(), bytes->data(), bytes->size());
     m_password[bytes->size()] = 0;

@@ -10,13 +10,26 @@ std::optional<std::string> PasswordBytes(const std::string& utf8) {
     return Utf8ToCp1252(TruncateCp1252(utf8, 255));
 }
 
-std::optional<std::string> AskPasswordBytes(Prompt& prompt, bool showWarning) {
+namespace {
+
+template <class Ask>
+std::optional<std::string> AskUntilRepresentable(Prompt& prompt, Ask ask) {
     for (;;) {
-        const std::optional<std::string> entry = prompt.AskPassword(showWarning);
+        const std::optional<std::string> entry = ask();
         if (!entry || entry->empty()) return std::nullopt;
         if (auto bytes = PasswordBytes(*entry)) return bytes;
         prompt.ShowMessage(kMsgPasswordCharset, "Attention", MessageIcon::Exclamation);
     }
+}
+
+}  // namespace
+
+std::optional<std::string> AskPasswordBytes(Prompt& prompt, bool showWarning) {
+    return AskUntilRepresentable(prompt, [&] { return prompt.AskPassword(showWarning); });
+}
+
+std::optional<std::string> AskNewPasswordBytes(Prompt& prompt) {
+    return AskUntilRepresentable(prompt, [&] { return prompt.AskNewPassword(); });
 }
 
 }  // namespace bv

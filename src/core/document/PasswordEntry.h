@@ -16,6 +16,8 @@ inline constexpr const char* kMsgPasswordCharset =
 // Windows-1252 byte would silently become '?', and a file would open with another password
 // than the one typed. Nothing on "Abort" or an empty entry.
 std::optional<std::string> AskPasswordBytes(Prompt& prompt, bool showWarning);
+// The same for a new password a file is about to be enciphered under (entered twice).
+std::optional<std::string> AskNewPasswordBytes(Prompt& prompt);
 
 // The same conversion for a password given without a dialog (command line, environment);
 // nothing when it cannot be represented.

@@ -21,6 +21,11 @@ public:
     // entry in UTF-8, or nothing for "Abort"; an empty entry counts as "Abort".
     virtual std::optional<std::string> AskPassword(bool showWarning) = 0;
 
+    // The "Password" dialog for a password a file is about to be enciphered under and that has
+    // not been used in this program run: entered twice, so that a typo cannot lock a
+    // measurement away. Same answers as AskPassword; without a second field it asks once.
+    virtual std::optional<std::string> AskNewPassword() { return AskPassword(false); }
+
     // The save-file dialog with a proposed file name; nothing when cancelled.
     virtual std::optional<std::string> AskSavePath(const std::string& proposedName) = 0;
 };

@@ -10,19 +10,23 @@
 
 namespace bv::gui {
 
-CPasswdDlg::CPasswdDlg(QWidget* parent, bool showWarning) : QDialog(parent) {
+QLineEdit* HiddenPasswordField(QWidget* parent, const QString& name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(CPasswdDlg::kMaxChars);
+    edit->setContextMenuPolicy(Qt::NoContextMenu);
+    edit->setAttribute(Qt::WA_InputMethodEnabled, false);
+    edit->setMinimumWidth(260);
+    return edit;
+}
+
+CPasswdDlg::CPasswdDlg(QWidget* parent, bool showWarning, bool confirm) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Password"));
     setModal(true);
 
     auto* label = new QLabel(QStringLiteral("Enter Password:"), this);
-    edit_ = new QLineEdit(this);
-    edit_->setObjectName(QStringLiteral("passwordEntry"));
-    edit_->setEchoMode(QLineEdit::Password);
-    edit_->setMaxLength(kMaxChars);
-    // Passwords must not land in the clipboard or be offered by input methods.
-    edit_->setContextMenuPolicy(Qt::NoContextMenu);
-    edit_->setAttribute(Qt::WA_InputMethodEnabled, false);
-    edit_->setMinimumWidth(260);
+    edit_ = HiddenPasswordField(this, QStringLiteral("passwordEntry"));
     label->setBuddy(edit_);
 
     warning_ = new QLabel(QString::fromLatin1(kMsgWrongPassword), this);
@@ -44,6 +48,19 @@ CPasswdDlg::CPasswdDlg(QWidget* parent, bool showWarning) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(edit_);
+    if (confirm) {
+        auto* confirmLabel = new QLabel(QStringLiteral("Confirm Password:"), this);
+        confirm_ = HiddenPasswordField(this, QStringLiteral("passwordConfirm"));
+        confirmLabel->setBuddy(confirm_);
+        mismatch_ = new QLabel(QStringLiteral("The two entries differ: type the password again."), this);
+        mismatch_->setObjectName(QStringLiteral("passwordMismatch"));
+        mismatch_->setStyleSheet(QStringLiteral("color: #c00000; font-weight: bold;"));
+        mismatch_->setVisible(false);
+        layout->addWidget(confirmLabel);
+        layout->addWidget(confirm_);
+        layout->addWidget(mismatch_);
+        setTabOrder(edit_, confirm_);
+    }
     layout->addWidget(warning_);
     layout->addLayout(buttons);
 
@@ -51,5 +68,17 @@ CPasswdDlg::CPasswdDlg(QWidget* parent, bool showWarning) : QDialog(parent) {
 }
 
 QString CPasswdDlg::Entry() const { return edit_->text(); }
+
+void CPasswdDlg::accept() {
+    // An empty entry is an abort whatever the second field holds.
+    if (confirm_ != nullptr && !edit_->text().isEmpty() && confirm_->text() != edit_->text()) {
+        mismatch_->setVisible(true);
+        confirm_->clear();
+        edit_->selectAll();
+        edit_->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
 
 }  // namespace bv::gui

@@ -28,18 +28,19 @@ CPrivacyDlg::CPrivacyDlg(const CParam& theParam, const std::string& sessionPassw
     encrypt_ = new QCheckBox(QStringLiteral("Encrypt Data"), this);
     session_ = new QCheckBox(QStringLiteral("Use Session Password (activate Encrypt Data ! ! !)"), this);
     auto* label = new QLabel(QStringLiteral("Session Password (for all files, use long password):"), this);
-    entry_ = new QLineEdit(this);
-    entry_->setEchoMode(QLineEdit::Password);
-    entry_->setMaxLength(CPasswdDlg::kMaxChars);
-    entry_->setContextMenuPolicy(Qt::NoContextMenu);
-    entry_->setAttribute(Qt::WA_InputMethodEnabled, false);
+    entry_ = HiddenPasswordField(this, QStringLiteral("sessionPassword"));
     label->setBuddy(entry_);
+    auto* confirmLabel = new QLabel(QStringLiteral("Confirm Password:"), this);
+    confirm_ = HiddenPasswordField(this, QStringLiteral("sessionPasswordConfirm"));
+    confirmLabel->setBuddy(confirm_);
 
     anonymous_->setChecked(theParam.banonym != 0);
     comment_->setChecked(theParam.bcommnt != 0);
     encrypt_->setChecked(theParam.iencrypt == 1);
     session_->setChecked(theParam.isesspwd == 1);
-    entry_->setText(QString::fromStdString(Cp1252ToUtf8(sessionPasswordCp1252)));
+    initialEntry_ = QString::fromStdString(Cp1252ToUtf8(sessionPasswordCp1252));
+    entry_->setText(initialEntry_);
+    confirm_->setText(initialEntry_);
 
     ok_ = new QPushButton(QStringLiteral("OK"), this);
     ok_->setDefault(true);
@@ -59,6 +60,8 @@ CPrivacyDlg::CPrivacyDlg(const CParam& theParam, const std::string& sessionPassw
     layout->addWidget(session_);
     layout->addWidget(label);
     layout->addWidget(entry_);
+    layout->addWidget(confirmLabel);
+    layout->addWidget(confirm_);
     layout->addLayout(buttons);
 }
 
@@ -75,6 +78,14 @@ PrivacyChoice CPrivacyDlg::Choice() const {
 void CPrivacyDlg::accept() {
     if (!IsCp1252Representable(entry_->text().toStdString())) {
         prompt_.ShowMessage(kMsgPasswordCharset, "Attention", MessageIcon::Exclamation);
+        entry_->setFocus();
+        return;
+    }
+    if (entry_->text() != initialEntry_ && confirm_->text() != entry_->text()) {
+        prompt_.ShowMessage("The two entries of the session password differ: type it again.", "Attention",
+                            MessageIcon::Exclamation);
+        confirm_->clear();
+        entry_->selectAll();
         entry_->setFocus();
         return;
     }

@@ -44,6 +44,8 @@ public:
     QCheckBox* EncryptBox() const { return encrypt_; }
     QCheckBox* SessionBox() const { return session_; }
     QLineEdit* SessionEntry() const { return entry_; }
+    // A new session password is typed twice: files get enciphered under it.
+    QLineEdit* SessionConfirm() const { return confirm_; }
     QPushButton* OkButton() const { return ok_; }
     QPushButton* AbortButton() const { return abort_; }
 
@@ -58,6 +60,8 @@ private:
     QCheckBox* encrypt_;
     QCheckBox* session_;
     QLineEdit* entry_;
+    QLineEdit* confirm_;
+    QString initialEntry_;
     QPushButton* ok_;
     QPushButton* abort_;
 };

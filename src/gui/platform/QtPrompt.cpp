@@ -40,13 +40,21 @@ void QtPrompt::ShowMessage(const std::string& text, const std::string& title, Me
     box.exec();
 }
 
-std::optional<std::string> QtPrompt::AskPassword(bool showWarning) {
-    CPasswdDlg dialog(parent_, showWarning);
+namespace {
+
+std::optional<std::string> RunPasswordDialog(QWidget* parent, bool showWarning, bool confirm) {
+    CPasswdDlg dialog(parent, showWarning, confirm);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QString entry = dialog.Entry();
     if (entry.isEmpty()) return std::nullopt;
     return entry.toStdString();
 }
+
+}  // namespace
+
+std::optional<std::string> QtPrompt::AskPassword(bool showWarning) { return RunPasswordDialog(parent_, showWarning, false); }
+
+std::optional<std::string> QtPrompt::AskNewPassword() { return RunPasswordDialog(parent_, false, true); }
 
 std::optional<std::string> QtPrompt::AskSavePath(const std::string& proposedName) {
     QFileDialog dialog(parent_, QStringLiteral("Save As"), StartFolder(), QString::fromLatin1(kSaveFilter));
