@@ -342,7 +342,8 @@ TEST_F(DocumentModel, SaveAsNeverReplacesAnExistingFile) {
         ASSERT_EQ(prompt.messages.size(), 1u);
         EXPECT_EQ(prompt.messages[0].text,
                   "File already exists!\nOverwriting is not allowed!\n(It may delete important reference data\n"
-                  "for future comparison.)");
+                  "for future comparison.)\n\n" +
+                      Path("Blinkvale5.vft"));
         EXPECT_EQ(app->theParam.imeassav, 4);
         EXPECT_TRUE(SameSettings(doc->m_paramSaved, saved));
         EXPECT_EQ(doc->m_noMeasurement, 0);
@@ -540,6 +541,18 @@ TEST_F(DocumentModel, OpenTakesOverTheSavedMeasurement) {
     EXPECT_EQ(app->emptyDocCount, 0);
     EXPECT_EQ(empty->m_acceptsMeasurement, 0);
     EXPECT_EQ(empty->m_noMeasurement, 0);
+}
+
+TEST_F(DocumentModel, ARefusedFileIsNamedAfterTheProgramsMessage) {
+    WriteBytes(Path("notes.vft"), "These are my notes, not a measurement.");
+    auto doc = NewDocument();
+    EXPECT_FALSE(doc->OnOpenDocument(Path("notes.vft")));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    const std::string& text = prompt.messages[0].text;
+    const std::string tail = "\n\n" + Path("notes.vft");
+    ASSERT_GT(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    EXPECT_EQ(prompt.messages[0].title, "Attention");
 }
 
 TEST_F(DocumentModel, EncryptedFileSwitchesEncryptionOnForGood) {
