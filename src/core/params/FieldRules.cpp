@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "params/ParamKeys.h"
+#include "util/ClassicLocale.h"
 #include "util/TextCodec.h"
 
 namespace bv {
@@ -202,6 +203,7 @@ bool IsIntegerShown(Shown s) {
 
 // The short decimal form of a bound: 0.1, 10, 0.0001.
 std::string Short(double v) {
+    const ClassicNumbers points;
     char buf[32];
     std::snprintf(buf, sizeof buf, "%g", v);
     return buf;
@@ -249,6 +251,7 @@ double ShownValue(const FieldRule& rule, const CParam& param) {
 
 std::string ShownText(const FieldRule& rule, const CParam& param) {
     const double v = ShownValue(rule, param);
+    const ClassicNumbers points;
     char buf[64];
     if (rule.shown == Shown::Text) {
         std::snprintf(buf, sizeof buf, "%4.2f", v);

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "util/ClassicLocale.h"
+
 namespace bv {
 
 int32_t TruncInt(double v) {
@@ -30,6 +32,7 @@ std::string CutChars(const std::string& text, size_t maxChars) {
 }
 
 std::string FormatLine(const char* format, ...) {
+    const ClassicNumbers points;
     va_list args;
     va_start(args, format);
     va_list copy;

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <clocale>
+
 #include "gui/app/AppIcon.h"
 #include "gui/app/AppInfo.h"
 #include "gui/app/BlinkvaleApp.h"
@@ -9,6 +11,9 @@
 
 int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
+    // Qt takes the user's locale from the environment; numbers on pages and in files keep the
+    // decimal point (texts such as the date still follow the user's locale).
+    std::setlocale(LC_NUMERIC, "C");
     QApplication::setOrganizationName(QString::fromLatin1(bv::gui::kOrganization));
     QApplication::setApplicationName(QString::fromLatin1(bv::gui::kAppName));
     QApplication::setApplicationVersion(QStringLiteral("2.3.2"));
