@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev
   libcli11-dev nlohmann-json3-dev
   python3 locales
-  qt6-base-dev libgl-dev fonts-dejavu-core poppler-utils
+  qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2 poppler-utils
   qt6-multimedia-dev xvfb xauth xdotool libxtst-dev x11-utils imagemagick
 )
 if [ "${1:-}" = "--gui" ]; then

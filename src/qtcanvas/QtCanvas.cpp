@@ -1,5 +1,7 @@
 #include "qtcanvas/QtCanvas.h"
 
+#include "qtcanvas/PageFonts.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -74,7 +76,12 @@ QtCanvas::QtCanvas(QPainter& painter, Smoothing smoothing)
 QFont QtCanvas::ToQFont(const Font& f) {
     const auto key = std::make_tuple(f.height, f.bold, f.fixedPitch);
     if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
-    QFont q = f.fixedPitch ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
+    QFont q(PageFontFamily(f.fixedPitch));
+    q.setStyleHint(f.fixedPitch ? QFont::TypeWriter : QFont::SansSerif);
+    q.setFixedPitch(f.fixedPitch);
+    // Hinting would fit the glyphs to the pixel grid by the machine's font configuration, and
+    // move every word by fractions of a point from one machine to the next.
+    q.setHintingPreference(QFont::PreferNoHinting);
     q.setBold(f.bold);
     if (smoothing_ == Smoothing::None) q.setStyleStrategy(QFont::NoAntialias);
     const int height = std::max(1, f.height);
