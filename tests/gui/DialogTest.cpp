@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QFile>
+#include <QTextBrowser>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -19,6 +21,7 @@
 #include "gui/app/AboutDlg.h"
 #include "gui/app/AppInfo.h"
 #include "gui/app/HypStat.h"
+#include "gui/app/ResultsHelpDlg.h"
 #include "gui/app/UpdateDlg.h"
 #include "gui/document/PasswdDlg.h"
 #include "gui/document/PrivacyDlg.h"
@@ -29,6 +32,22 @@ namespace {
 
 using gui::CPasswdDlg;
 using gui::CPrivacyDlg;
+
+// Help › Reading the Results shows the documentation's text, with what the page cannot tell.
+using HelpMenu = ShellTest;
+
+TEST_F(HelpMenu, ReadingTheResultsShowsTheDocumentationsText) {
+    QFile doc(QStringLiteral(BLINKVALE_SOURCE_DIR "/docs/reading-the-results.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    EXPECT_EQ(gui::CResultsHelpDlg::HelpMarkdown(), QString::fromUtf8(doc.readAll()));
+    WhenModal<gui::CResultsHelpDlg>([&](gui::CResultsHelpDlg& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Reading the Results"));
+        const QString shown = dlg.Text()->toPlainText();
+        for (const char* phrase : {"not a diagnosis", "-99.9", "blind spot", "Eye Fixation Quality", "Valid Hits:"})
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(phrase))) << phrase;
+    });
+    Frame().Commands().readingResults->trigger();
+}
 
 // A new password is typed twice: OK with two different entries keeps the dialog open, clears the
 // second entry and says why; the same entry twice is taken.

@@ -28,6 +28,7 @@
 #include "gui/app/ChildFrame.h"
 #include "gui/app/FrameGeometry.h"
 #include "gui/app/RecentFiles.h"
+#include "gui/app/ResultsHelpDlg.h"
 #include "gui/document/PrivacyDlg.h"
 #include "gui/platform/GuiPrompt.h"
 #include "gui/platform/QtPrompt.h"
@@ -159,6 +160,9 @@ void CMainFrame::CreateActions() {
                           QStringLiteral("Display program information, version number and copyright"),
                           [this] { OnAbout(); });
     actions_.about->setIcon(ToolIcon(ToolPicture::About));
+    actions_.readingResults = make(QStringLiteral("&Reading the Results"),
+                                   QStringLiteral("What the maps, the figures and the fixation boxes mean"),
+                                   [this] { OnReadingResults(); });
     // The status texts name the command, then (after the line break) its short tip.
     actions_.acquisition = make(QStringLiteral("&Acquisition..."),
                                 QStringLiteral("Set Data Acquisition Parameter for Measurements"), [this] { OnAcquisition(); });
@@ -241,6 +245,8 @@ void CMainFrame::CreateMenus() {
     RebuildWindowMenu();
 
     auto* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(actions_.readingResults);
+    help->addSeparator();
     help->addAction(actions_.about);
 
     RebuildRecentMenu();
@@ -515,6 +521,11 @@ void CMainFrame::OnExportPdf() {
 void CMainFrame::OnAbout() {
     const CParam& p = app_.State().theParam;
     CAboutDlg dialog(p.blnkvers, p.ilangge, this);
+    dialog.exec();
+}
+
+void CMainFrame::OnReadingResults() {
+    CResultsHelpDlg dialog(this);
     dialog.exec();
 }
 

@@ -56,6 +56,7 @@ public:
     void OnPrintSetup();
     void OnExportPdf();
     void OnAbout();
+    void OnReadingResults();
     void OnCryptography();
     void OnShowColorTable();
     void OnShowFlashGrid();
@@ -105,6 +106,7 @@ public:
         QAction* cascade = nullptr;
         QAction* tile = nullptr;
         QAction* about = nullptr;
+        QAction* readingResults = nullptr;
         QAction* acquisition = nullptr;
         QAction* dataAnalysis = nullptr;
         QAction* grafics = nullptr;
