@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -10,6 +12,7 @@
 #include "view/FlashOverlay.h"
 #include "view/MeasurementPage.h"
 #include "view/Protocol.h"
+#include "util/TextCodec.h"
 #include "view/RecordingCanvas.h"
 
 namespace bv {
@@ -72,10 +75,13 @@ TEST(ProtocolLines, StaticModeListInOrder) {
     };
     const std::vector<const DrawCall*> list = ParameterList(cv);
     EXPECT_EQ(TextsOf(list), expected);
-    // One small step between lines, in the small font, black.
+    // One small step between lines, in the small font (reduced only where a line would cross the
+    // border), black.
     ASSERT_GE(list.size(), 2u);
     const int32_t step = list[1]->rect.top - list[0]->rect.top;
-    EXPECT_EQ(step, static_cast<int32_t>(1.5 * list[0]->font.height));
+    int32_t small = 0;
+    for (const DrawCall* c : list) small = std::max(small, c->font.height);
+    EXPECT_EQ(step, static_cast<int32_t>(1.5 * small));
     for (size_t i = 1; i < list.size(); ++i) EXPECT_EQ(list[i]->rect.top - list[i - 1]->rect.top, step);
     for (const DrawCall* c : list) EXPECT_EQ(c->textColor, Rgb(0, 0, 0));
 }
@@ -131,7 +137,13 @@ TEST(ProtocolLines, LongPathAndVersionAreCut) {
     fx.fileName = "/" + std::string(200, 'd') + "/x.vft";
     fx.saved.blnkvers = std::string(60, 'v');
     RecordingCanvas cv = DrawPaper(fx);
-    EXPECT_EQ(cv.FindTextStartingWith("File: ")->text.size(), 79u);
+    // Cut to the line buffer, then to the border: it ends in an ellipsis inside the frame.
+    const DrawCall* file = cv.FindTextStartingWith("File: /ddd");
+    ASSERT_NE(file, nullptr);
+    EXPECT_LE(file->text.size(), 79u);
+    EXPECT_EQ(file->text.substr(file->text.size() - 3), "\u2026");
+    EXPECT_LE(file->rect.left + static_cast<int32_t>(Utf8Length(file->text)) * RecordingCanvas::CharWidth(file->font.height),
+              kPortrait.right);
     EXPECT_NE(cv.FindText(std::string(39, 'v')), nullptr);
 }
 

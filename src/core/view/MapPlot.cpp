@@ -7,6 +7,7 @@
 #include "document/Document.h"
 #include "params/Param.h"
 #include "view/Format.h"
+#include "view/TextFit.h"
 #include "view/Palette.h"
 
 namespace bv {
@@ -143,15 +144,15 @@ void DrawLegend(PageContext& ctx, MapSelector selector, MapBounds& b, int kmin, 
         cv.SetTextColor(light ? kLightLabel : kDarkLabel);
         unsigned flags = textflag::kHCenter | textflag::kVCenter | textflag::kSingleLine;
         if (light) flags |= textflag::kNoClip;
-        cv.DrawText(field, label, flags);
+        DrawTextWithin(cv, field, label, flags);
     }
     cv.SelectPen(ctx.framePen);
     cv.SelectBrush(ctx.kit.hollowBrush);
     cv.Rectangle(Rect{left - a, b.top, left - bb, b.bottom});
     const int32_t g = TruncInt(lay.ftextshft * ctx.m.large);
     cv.SetTextColor(kBlack);
-    cv.DrawText(Rect{left - a, b.top - g, left - bb, b.top},
-                selector == MapSelector::ResponseOfPair ? "msec" : "db",
+    DrawTextWithin(cv, Rect{left - a, b.top - g, left - bb, b.top},
+                   selector == MapSelector::ResponseOfPair ? "msec" : "db",
                 textflag::kHCenter | textflag::kTop | textflag::kSingleLine);
 }
 
@@ -191,7 +192,7 @@ bool DrawMap(PageContext& ctx, MapSelector selector) {
 
     const int32_t g = TruncInt(maps.layout.ftextshft * ctx.m.large);
     cv.SetTextColor(kBlack);
-    cv.DrawText(Rect{b.left, b.top - g, b.right, b.top}, MapTitle(ctx, selector),
+    DrawTextWithin(cv, Rect{b.left, b.top - g, b.right, b.top}, MapTitle(ctx, selector),
                 textflag::kHCenter | textflag::kTop | textflag::kSingleLine);
 
     if (maps.layout.blegflg != 0) DrawLegend(ctx, selector, b, kmin, kmax);

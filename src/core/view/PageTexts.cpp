@@ -9,10 +9,14 @@
 #include "params/Param.h"
 #include "util/TextCodec.h"
 #include "view/Format.h"
+#include "view/TextFit.h"
 
 namespace bv {
 
 namespace {
+
+// Texts end inside the page's frame (on paper the border is drawn on its edge).
+int32_t InsideRight(const PageContext& ctx) { return ctx.D().right - 2; }
 
 constexpr Colorref kBlack = Rgb(0, 0, 0);
 constexpr Colorref kOrange = Rgb(255, 128, 0);
@@ -64,21 +68,21 @@ void DrawFixationQuality(PageContext& ctx) {
     cv.SelectBrush(ctx.kit.hollowBrush);
     const Rect box1{x, y, x + w1, y + h};
     cv.Rectangle(box1);
-    cv.DrawText(box1, label, centred);
+    DrawTextWithin(cv, box1, label, centred);
 
     const std::string horiz = FormatLine("Horiz: %5.0f%%", static_cast<double>(ctx.in.raw.ffixhor));
     const int32_t w2 = TruncInt(static_cast<double>(ctx.m.charWidth) * Utf8Length(horiz));
     const Rect box2{box1.right + 1, y, box1.right + 1 + w2, y + h};
     cv.SelectBrush(Brush::Solid(QualityColor(ctx.in.raw.ffixhor)));
     cv.Rectangle(box2);
-    cv.DrawText(box2, horiz, centred);
+    DrawTextWithin(cv, box2, horiz, centred);
 
     const std::string vert = FormatLine("Vert: %5.0f%%", static_cast<double>(ctx.in.raw.ffixver));
     const int32_t w3 = TruncInt(static_cast<double>(ctx.m.charWidth) * Utf8Length(vert));
     const Rect box3{box2.right + 1, y, box2.right + 1 + w3, y + h};
     cv.SelectBrush(Brush::Solid(QualityColor(ctx.in.raw.ffixver)));
     cv.Rectangle(box3);
-    cv.DrawText(box3, vert, centred);
+    DrawTextWithin(cv, box3, vert, centred);
     cv.SelectBrush(ctx.kit.hollowBrush);
 }
 
@@ -88,14 +92,15 @@ void DrawStatistics(PageContext& ctx) {
     cv.SelectFont(ctx.m.LargeFont());
     const int32_t x = ctx.m.x0;
     int64_t y = ctx.m.y0;
+    const int32_t right = InsideRight(ctx);
     auto label = [&](const std::string& text) {
         cv.SetTextColor(kBlack);
-        cv.TextOut(Point{x, TruncInt(static_cast<double>(y))}, text);
+        TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y))}, text, right);
         y += ctx.m.smallStep;
     };
     auto value = [&](const std::string& text) {
         cv.SetTextColor(kOrange);
-        cv.TextOut(Point{x, TruncInt(static_cast<double>(y))}, text);
+        TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y))}, text, right);
         y += ctx.m.largeStep;
     };
 
@@ -110,9 +115,10 @@ void DrawStatistics(PageContext& ctx) {
     value(FormatLine("%d", raw.nmissed));
     if (ctx.in.run.irepeatm > 0) {
         cv.SetTextColor(kBlack);
-        cv.TextOut(Point{x, TruncInt(static_cast<double>(y))}, "Repeats:");
+        TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y))}, "Repeats:", right);
         cv.SetTextColor(kOrange);
-        cv.TextOut(Point{x, TruncInt(static_cast<double>(y + ctx.m.smallStep))}, FormatLine("%d", raw.nrepeats));
+        TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y + ctx.m.smallStep))}, FormatLine("%d", raw.nrepeats),
+                      right);
     }
 }
 
@@ -130,7 +136,7 @@ void DrawUserBlock(PageContext& ctx) {
         FormatLine("ID-No. #%i (%i saved ID)", ctx.in.paramSaved.imeasurs, ctx.in.imeassav),
     };
     for (const std::string& line : lines) {
-        cv.TextOut(Point{x, TruncInt(static_cast<double>(y))}, line);
+        TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y))}, line, InsideRight(ctx));
         y += ctx.m.smallStep;
     }
 }
@@ -142,8 +148,8 @@ void DrawPageTitle(PageContext& ctx) {
     cv.SelectFont(ctx.m.TitleFont());
     cv.SetTextColor(kBlack);
     const int32_t top = UserBlockTop(ctx);
-    cv.DrawText(Rect{ctx.D().left, top, ctx.m.x0, TruncInt(static_cast<double>(top) + ctx.m.title)},
-                PageTitle(ctx.in.run.idynmode), textflag::kHCenter | textflag::kTop | textflag::kSingleLine);
+    DrawTextWithin(cv, Rect{ctx.D().left, top, ctx.m.x0, TruncInt(static_cast<double>(top) + ctx.m.title)},
+                   PageTitle(ctx.in.run.idynmode), textflag::kHCenter | textflag::kTop | textflag::kSingleLine);
 }
 
 }  // namespace bv

@@ -7,6 +7,7 @@
 #include "params/Param.h"
 #include "view/FlashOverlay.h"
 #include "view/Format.h"
+#include "view/TextFit.h"
 
 namespace bv {
 
@@ -134,16 +135,19 @@ void DrawProtocol(PageContext& ctx) {
                     textflag::kHCenter | textflag::kTop | textflag::kSingleLine);
     }
     const int32_t listX = TruncInt(p.right + static_cast<double>(TruncInt(w * fb)));
+    // The parameter lines end inside the border, where the heading's band ends.
+    const int32_t listRight = TruncInt(d.right - static_cast<double>(TruncInt(w * fb)));
     cv.DrawText(Rect{listX, p.top - large, TruncInt(d.right - static_cast<double>(TruncInt(w * fb))), p.top},
                 "Measurement Parameter:", leftTop);
 
     cv.SelectFont(ctx.m.SmallFont());
     int64_t y = static_cast<int64_t>(p.top) - large + TruncInt(2.0 * ctx.m.small);
     if (!in.banonym && !in.acceptsMeasurement)
-        cv.TextOut(Point{listX, TruncInt(static_cast<double>(y))}, FormatLine("File: %s", in.fileName.c_str()));
+        TextOutWithin(cv, Point{listX, TruncInt(static_cast<double>(y))}, FormatLine("File: %s", in.fileName.c_str()),
+                      listRight);
     for (const std::string& line : ProtocolParameterLines(in)) {
         y += ctx.m.smallStep;
-        cv.TextOut(Point{listX, TruncInt(static_cast<double>(y))}, line);
+        TextOutWithin(cv, Point{listX, TruncInt(static_cast<double>(y))}, line, listRight);
     }
 
     if (!in.banonym || in.bcommnt) {
