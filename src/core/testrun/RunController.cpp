@@ -210,6 +210,11 @@ bool RunController::PrepareTest() {
 bool RunController::PrepareAutoPhase() {
     CBlinkvaleDoc& doc = *doc_;
     CFlash& flash = doc.m_flash;
+    // The calibration flashes are held lfltime ms: beyond the hold's limit none would be erased.
+    if (doc.m_param.lfltime > static_cast<int32_t>(kTimerWaitLimitMs)) {
+        Refuse(RunRefusalText(RunRefusal::HoldTooLong));
+        return false;
+    }
     flash.LoadParameters(doc.m_param);
     const StimulusParams& p = flash.params();
     AutoPhaseState& a = flash.autoPhase;
