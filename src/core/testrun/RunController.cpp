@@ -625,6 +625,7 @@ void RunController::EndOfRun() {
     doc.m_param.imeasurs = finishedRuns_;
     doc.StoreRunResults(flash.flashSize, flash.fullBrightSize);
     if (doc.m_raw.nhits > 0) doc.SetModified(true);
+    platform_.window.RunEvaluated(doc);
     WindowDown();
 }
 

@@ -5,6 +5,7 @@
 #include "document/Document.h"
 #include "gui/app/AppIcon.h"
 #include "gui/app/BlinkvaleApp.h"
+#include "gui/app/RecoveryCopies.h"
 #include "gui/app/MainFrame.h"
 #include "gui/view/BlinkvaleView.h"
 #include "gui/view/RunHost.h"
@@ -25,6 +26,8 @@ CChildFrame::~CChildFrame() {
     // A run of this document ends before the document goes (normally it has ended in
     // closeEvent already; this covers windows torn down without one, as at program end).
     if (RunHost* host = main_.App().Runs()) host->DocumentClosing(*doc_);
+    // Closed in an orderly way: saved, or given up after the question. Its recovery copy goes.
+    main_.App().Recovery().Forget(*doc_);
     // The view refers to the document: it goes first.
     delete view_;
     view_ = nullptr;
