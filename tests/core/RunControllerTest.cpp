@@ -537,6 +537,9 @@ TEST_F(RunControllerFixture, SettingsThatCannotBeRunAreRefusedWithTheirReason) {
         {[](CParam& p) { p.idynmode = 1; p.lfldytime = 60; }, RunRefusal::BadRamp},
         {[](CParam& p) { p.idynmode = 1; p.fdynjump = 3.0f; }, RunRefusal::PromptsBeyondGrid},
         {[](CParam& p) { p.nscan = 0; }, RunRefusal::NoPositions},
+        {[](CParam& p) { p.lfltime = 1500; }, RunRefusal::HoldTooLong},
+        {[](CParam& p) { p.iautomode = 1; p.lfltime = 1200; }, RunRefusal::HoldTooLong},  // before the calibration
+        {[](CParam& p) { p.lfltime = 400; p.icrsperi = 5; p.fcrpera = 3.0f; }, RunRefusal::PeripheryHoldTooLong},
     };
     for (const Case& k : cases) {
         RunWorld world;
@@ -549,6 +552,22 @@ TEST_F(RunControllerFixture, SettingsThatCannotBeRunAreRefusedWithTheirReason) {
         EXPECT_FALSE(r.timers().IsSet(kMainTimerId));
         EXPECT_EQ(world.doc->m_evaluated, 0);
     }
+}
+
+// The virtual hold ends at the same limit as the real one, counted from the start of the hold,
+// also when ring frames are drawn during it (they used to start the limit again).
+TEST_F(RunControllerFixture, VirtualHoldKeepsItsLimitWhileTheRingTurns) {
+    ASSERT_TRUE(Start());
+    const int64_t start = rig.clock().Now();
+    const int64_t framesBefore = rig.ringFrames();
+    const HoldResult held = rig.flashTimer().HoldUntil(start + rig.clock().CountsForMs(1500), 1000);
+    EXPECT_EQ(held, HoldResult::TimedOut);
+    EXPECT_EQ(rig.clock().Now() - start, rig.clock().CountsForMs(1000));
+    EXPECT_GT(rig.ringFrames(), framesBefore) << "the ring turned during the hold";
+    const int64_t again = rig.clock().Now();
+    EXPECT_EQ(rig.flashTimer().HoldUntil(again + rig.clock().CountsForMs(999), 1000), HoldResult::Reached);
+    EXPECT_EQ(rig.clock().Now() - again, rig.clock().CountsForMs(999));
+    c().Escape();
 }
 
 TEST_F(RunControllerFixture, FlashWhoseTimerCannotBeArmedStaysOnTheScreen) {

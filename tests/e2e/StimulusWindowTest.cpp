@@ -226,6 +226,54 @@ TEST_F(RunHostTest, StartAndAbortWithEscape) {
     app->SetRunHost(nullptr);
 }
 
+// Yellow pixels of the pause text in the framebuffer's pause box.
+int PauseTextPixels(const QImage& fb) {
+    const int cx = fb.width() / 2, cy = fb.height() / 2;
+    int n = 0;
+    for (int y = cy / 3; y < 2 * cy / 3; ++y) {
+        for (int x = cx / 2; x < 3 * cx / 2; ++x) {
+            const QColor c = fb.pixelColor(x, y);
+            n += c.red() > 200 && c.green() > 200 && c.blue() < 60;
+        }
+    }
+    return n;
+}
+
+// Pause and resume while the window is shown and painting: the focus thread draws ring frames
+// and asks for repaints, the window paints them under the drawing lock, the GUI thread draws
+// and removes the pause text. Resuming used to present under the lock, and the window's paint
+// then waited for it for ever. (Run under ThreadSanitizer too.)
+TEST_F(RunHostTest, PauseAndResumeWhileTheWindowPaints) {
+    gui::CStimulusRunHost host(*app);
+    app->SetRunHost(&host);
+    Active()->View().OnStartRequest();
+    RunController& run = host.Controller();
+    gui::CFramePopup& window = host.Window();
+    ASSERT_TRUE(run.popupShown());
+    const int paintsBefore = window.paints();
+    ASSERT_TRUE(ProcessUntil([&] { return window.paints() > paintsBefore + 3; })) << "the window does not paint";
+
+    auto key = [&](int k) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &e);
+    };
+    for (int round = 0; round < 2; ++round) {
+        key(Qt::Key_Return);
+        ASSERT_TRUE(run.paused());
+        EXPECT_GT(PauseTextPixels(window.Framebuffer()), 50) << "round " << round;
+        const int paused = window.paints();
+        ASSERT_TRUE(ProcessUntil([&] { return window.paints() > paused + 2; }));
+        key(Qt::Key_Return);  // returns after the two seconds of the resume
+        EXPECT_FALSE(run.paused());
+        EXPECT_EQ(PauseTextPixels(window.Framebuffer()), 0) << "round " << round;
+        const int resumed = window.paints();
+        ASSERT_TRUE(ProcessUntil([&] { return window.paints() > resumed + 2; })) << "no painting after the resume";
+    }
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(run.popupShown());
+    app->SetRunHost(nullptr);
+}
+
 // ENTER and the right button pause and resume; a left click with the right button held does
 // neither.
 TEST_F(RunHostTest, PauseKeysAndButtons) {

@@ -77,6 +77,16 @@ public:
         okAnswers.pop_front();
         return a;
     }
+    bool AskYesNo(const std::string& text, const std::string&) override {
+        questions.push_back(text);
+        if (yesAnswers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return false;
+        }
+        const bool a = yesAnswers.front();
+        yesAnswers.pop_front();
+        return a;
+    }
     std::vector<std::string> AskOpenPaths() override {
         if (openPaths.empty()) {
             ADD_FAILURE() << "unexpected open dialog";
@@ -100,13 +110,14 @@ public:
     // Scripts not used up mean the program asked less than the test expected.
     bool AllUsed() const {
         return passwords.empty() && savePaths.empty() && saveAnswers.empty() && okAnswers.empty() &&
-               openPaths.empty() && exportPaths.empty();
+               yesAnswers.empty() && openPaths.empty() && exportPaths.empty();
     }
 
     std::deque<std::optional<std::string>> passwords;
     std::deque<std::optional<std::string>> savePaths;
     std::deque<gui::SaveAnswer> saveAnswers;
     std::deque<bool> okAnswers;
+    std::deque<bool> yesAnswers;
     std::deque<std::vector<std::string>> openPaths;
     std::deque<std::optional<std::string>> exportPaths;
 

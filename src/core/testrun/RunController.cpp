@@ -210,6 +210,11 @@ bool RunController::PrepareTest() {
 bool RunController::PrepareAutoPhase() {
     CBlinkvaleDoc& doc = *doc_;
     CFlash& flash = doc.m_flash;
+    // The calibration flashes are held lfltime ms: beyond the hold's limit none would be erased.
+    if (doc.m_param.lfltime > static_cast<int32_t>(kTimerWaitLimitMs)) {
+        Refuse(RunRefusalText(RunRefusal::HoldTooLong));
+        return false;
+    }
     flash.LoadParameters(doc.m_param);
     const StimulusParams& p = flash.params();
     AutoPhaseState& a = flash.autoPhase;
@@ -620,6 +625,7 @@ void RunController::EndOfRun() {
     doc.m_param.imeasurs = finishedRuns_;
     doc.StoreRunResults(flash.flashSize, flash.fullBrightSize);
     if (doc.m_raw.nhits > 0) doc.SetModified(true);
+    platform_.window.RunEvaluated(doc);
     WindowDown();
 }
 

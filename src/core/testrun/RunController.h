@@ -63,6 +63,9 @@ public:
     virtual void LeaveColourTable() {}
     // All views of the document show the new state (after a run or an abort).
     virtual void UpdateViews(CBlinkvaleDoc& doc) { (void)doc; }
+    // A run has ended and been evaluated: the document holds the new measurement (the window
+    // is still up). The program keeps a copy of it until it is saved.
+    virtual void RunEvaluated(CBlinkvaleDoc& doc) { (void)doc; }
     // Paints the flash-grid overlay of the document's record over the whole window.
     virtual void PaintFlashOverlay(CBlinkvaleDoc& doc) { (void)doc; }
 };

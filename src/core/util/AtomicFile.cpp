@@ -48,7 +48,7 @@ mode_t CurrentUmask() {
 
 }  // namespace
 
-WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes, Replace mode) {
+WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes, Replace mode, Access access) {
     WriteResult result;
     std::string pattern = path + ".tmpXXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -64,7 +64,7 @@ WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes,
         result.error = std::strerror(err);
         return result;
     };
-    ::fchmod(fd, 0666 & ~CurrentUmask());
+    ::fchmod(fd, (access == Access::OwnerOnly ? 0600 : 0666) & ~CurrentUmask());
     if (!WriteAll(fd, bytes) || ::fsync(fd) != 0) {
         const int err = errno;
         ::close(fd);
@@ -86,7 +86,8 @@ WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes,
             }
             if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP) return fail(err);
             // File systems without hard links: exclusive creation, then the content.
-            const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            const int out =
+                ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, access == Access::OwnerOnly ? 0600 : 0666);
             if (out < 0) {
                 const int e2 = errno;
                 ::unlink(temp.c_str());

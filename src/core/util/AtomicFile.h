@@ -15,9 +15,13 @@ struct WriteResult {
     std::string error;     // the system's reason when !ok
 };
 
+// Who may read the file: everyone the umask allows, or its owner alone.
+enum class Access { Shared, OwnerOnly };
+
 // With Replace::Never the target is created exclusively: if it exists (or appears meanwhile)
 // nothing is replaced and `existed` is set.
-WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes, Replace mode);
+WriteResult WriteFileAtomically(const std::string& path, std::string_view bytes, Replace mode,
+                                Access access = Access::Shared);
 
 // Reads a whole file, at most maxBytes; false with a reason when it cannot be read or is larger.
 bool ReadWholeFile(const std::string& path, std::string& bytes, std::string& error, size_t maxBytes);

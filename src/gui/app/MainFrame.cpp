@@ -28,6 +28,7 @@
 #include "gui/app/ChildFrame.h"
 #include "gui/app/FrameGeometry.h"
 #include "gui/app/RecentFiles.h"
+#include "gui/app/RecoveryCopies.h"
 #include "gui/app/ResultsHelpDlg.h"
 #include "gui/document/PrivacyDlg.h"
 #include "gui/platform/GuiPrompt.h"
@@ -363,11 +364,20 @@ CChildFrame* CMainFrame::OpenDocumentFile(const QString& path) {
     return child;
 }
 
+CChildFrame* CMainFrame::AddRecoveredDocument(std::unique_ptr<CBlinkvaleDoc> doc) {
+    CChildFrame* child =
+        AddChild(std::move(doc), QStringLiteral("%1%2").arg(QString::fromLatin1(kDocumentBaseName)).arg(++untitled_));
+    UpdateAllViews();
+    return child;
+}
+
 SaveResult CMainFrame::SaveDocument(CChildFrame& child, bool saveAs) {
     CBlinkvaleDoc& doc = child.Document();
     if (!doc.CanSave()) return SaveResult::Cancelled;
     const SaveResult result = saveAs ? doc.OnFileSaveAs() : doc.OnFileSave();
     if (result == SaveResult::Saved) {
+        // Saved: its recovery copy has done its work.
+        app_.Recovery().Forget(doc);
         const QString path = FromLocalPath(doc.PathName());
         child.SetTitle(QFileInfo(path).fileName());
         app_.Recent().Add(path);

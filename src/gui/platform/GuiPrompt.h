@@ -20,6 +20,8 @@ public:
     virtual SaveAnswer AskSaveFile() = 0;
     // A question with OK and Cancel and the exclamation icon; true for OK.
     virtual bool AskOkCancel(const std::string& text, const std::string& title) = 0;
+    // A question with Yes (the default) and No and the question icon; true for Yes.
+    virtual bool AskYesNo(const std::string& text, const std::string& title) = 0;
     // The open dialog; empty when cancelled.
     virtual std::vector<std::string> AskOpenPaths() = 0;
     // Where File > Export PDF writes; nothing when cancelled.

@@ -81,6 +81,14 @@ SaveAnswer QtPrompt::AskSaveFile() {
     }
 }
 
+bool QtPrompt::AskYesNo(const std::string& text, const std::string& title) {
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(title), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool QtPrompt::AskOkCancel(const std::string& text, const std::string& title) {
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(text),
                     QMessageBox::Ok | QMessageBox::Cancel, parent_);

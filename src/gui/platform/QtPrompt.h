@@ -23,6 +23,7 @@ public:
     std::optional<std::string> AskSavePath(const std::string& proposedName) override;
     SaveAnswer AskSaveFile() override;
     bool AskOkCancel(const std::string& text, const std::string& title) override;
+    bool AskYesNo(const std::string& text, const std::string& title) override;
     std::vector<std::string> AskOpenPaths() override;
     std::optional<std::string> AskExportPath(const std::string& proposedName) override;
     void ShowUpdateNotice(const std::string& text, bool showLink) override;

@@ -136,6 +136,7 @@ QImage CFramePopup::Framebuffer() const {
 }
 
 void CFramePopup::paintEvent(QPaintEvent* event) {
+    ++paints_;
     QPainter p(this);
     const QRect r = event->rect();
     if (DrawingLock* lock = LockWhileDrawing()) {
@@ -183,6 +184,10 @@ void CFramePopup::LeaveColourTable() {
 
 void CFramePopup::UpdateViews(CBlinkvaleDoc& doc) {
     if (updateViews) updateViews(doc);
+}
+
+void CFramePopup::RunEvaluated(CBlinkvaleDoc& doc) {
+    if (runEvaluated) runEvaluated(doc);
 }
 
 void CFramePopup::PaintFlashOverlay(CBlinkvaleDoc& doc) {
