@@ -142,6 +142,15 @@ TEST(AtomicFile, ReplacingWritesThroughALinkAndKeepsTheMode) {
     EXPECT_EQ(ModeOf(real) & 07777, 0600u);
 }
 
+TEST(AtomicFile, ANewFileGetsTheModeTheUmaskAllows) {
+    ScratchDir dir;
+    const mode_t previous = ::umask(027);
+    const bool ok = WriteFileAtomically(dir.File("new.vft"), kOld, Replace::Never).ok;
+    ::umask(previous);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ModeOf(dir.File("new.vft")) & 07777, 0640u);
+}
+
 TEST(AtomicFile, ADanglingLinkCreatesItsTarget) {
     ScratchDir dir;
     ASSERT_EQ(::symlink("sub/../made.ini", dir.File("link.ini").c_str()), 0);

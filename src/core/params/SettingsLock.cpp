@@ -42,7 +42,9 @@ SettingsLock::SettingsLock(const std::string& settingsPath, std::chrono::millise
         held_ = true;
         return;
     }
-    const int fd = ::open(lockPath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    // Read-only is enough for flock, and lets a lock file that root created serve the user too;
+    // it holds nothing.
+    const int fd = ::open(lockPath_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
     if (fd < 0) {
         error_ = lockPath_ + ": " + std::strerror(errno);
         return;
