@@ -174,16 +174,17 @@ TEST(AtomicFile, TargetNamesUpToTheNameLimitAreWritten) {
     ScratchDir dir;
     for (size_t length : {200u, 233u, 234u, 246u, 255u}) {
         std::string name(length - 4, 'a');
-        if (length > 240) name.replace(length - 12, 2, "\xC3\xA9");  // a two-byte character near the cut
+        if (length > 240) name.replace(232, 2, "\xC3\xA9");  // a two-byte character where the cut falls
         name += ".vft";
         ASSERT_EQ(name.size(), length);
         const WriteResult r = WriteFileAtomically(dir.File(name), kOld, Replace::Never);
         EXPECT_TRUE(r.ok) << length << ": " << r.error;
         EXPECT_EQ(Slurp(dir.File(name)), kOld);
     }
-    const std::string pattern = TempFilePattern(dir.path(), std::string(250, 'a') + "\xC3\xA9");
-    EXPECT_LE(pattern.size() - dir.path().size() - 1, 255u);
-    EXPECT_TRUE(IsOurTempName(pattern.substr(dir.path().size() + 1, pattern.size() - dir.path().size() - 7) + "Ab3dE9"));
+    // 255 - 22 bytes of the name are kept; the character across the cut goes whole.
+    const std::string name = std::string(232, 'a') + "\xC3\xA9" + std::string(17, 'b') + ".vft";
+    EXPECT_EQ(TempFilePattern(dir.path(), name), dir.path() + "/." + std::string(232, 'a') + ".blinkvale-tmp.XXXXXX");
+    EXPECT_TRUE(IsOurTempName("." + std::string(232, 'a') + ".blinkvale-tmp.Ab3dE9"));
     EXPECT_TRUE(dir.TempFiles().empty());
 }
 

@@ -60,6 +60,9 @@ int OpenRegularFileForReading(const std::string& path, std::string& error, off_t
         ::close(fd);
         return -1;
     }
+    // Reads block as usual from here on: some network and FUSE file systems pass the flag on.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     size = st.st_size;
     return fd;
 }
