@@ -91,6 +91,8 @@ Status AssignParamValue(CParam& param, std::string_view assignment) {
         case KeyType::Chr: {
             const size_t cap = static_cast<size_t>(key->capacity - 1);
             if (Utf8Length(value) > cap) return bad(("a text of at most " + std::to_string(cap) + " characters").c_str());
+            // It would start a line of its own in the settings file.
+            if (value.find_first_of("\r\n") != std::string_view::npos) return bad("a text without line breaks");
             param.*std::get<std::string CParam::*>(key->field) = std::string(value);
             break;
         }

@@ -3,10 +3,12 @@
 #include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "params/SettingsLock.h"
 #include "platform/SystemInfo.h"
 #include "util/AtomicFile.h"
 #include "util/Overloaded.h"
@@ -105,7 +107,10 @@ std::string FormatSettingsValue(const CParam& param, const ParamKey& key) {
             [&](uint8_t CParam::*f) { return FormatInt(param.*f); },
             [&](std::string CParam::*f) {
                 const size_t cap = key.capacity > 0 ? static_cast<size_t>(key.capacity - 1) : SIZE_MAX;
-                return Utf8ToCp1252(TruncateCp1252(param.*f, cap));
+                // A line break inside a value would start a line of its own when read back.
+                std::string text = Utf8ToCp1252(TruncateCp1252(param.*f, cap));
+                std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+                return text;
             },
         },
         key.field);
@@ -211,7 +216,12 @@ bool SettingsFile::Load(CParam& param, const std::string& path, const SystemInfo
     std::string bytes;
     std::string error;
     // A settings file is a few kilobytes; anything huge is not one of ours.
-    if (ReadWholeFile(path, bytes, error, 16u << 20)) any = ReadFromBytes(param, bytes);
+    loadError_.clear();
+    if (ReadWholeFile(path, bytes, error, 16u << 20)) {
+        any = ReadFromBytes(param, bytes);
+    } else if (FileExists(path)) {
+        loadError_ = path + ": " + error;
+    }
 
     param.ReadAccountData(system);
     param.usersave = param.usernow;
@@ -222,9 +232,14 @@ bool SettingsFile::Load(CParam& param, const std::string& path, const SystemInfo
 }
 
 Status SettingsFile::Save(CParam& param, const std::string& path) {
+    auto failed = [&](const std::string& reason) {
+        return Status::Fail("INI-File " + path + " could not be saved!\n" + reason, "Warning");
+    };
+    const SettingsLock lock(path);
+    if (lock.timedOut()) return failed(lock.error());
     const std::string bytes = WriteToBytes(param);
     const WriteResult written = WriteFileAtomically(path, bytes, Replace::Allowed);
-    if (!written.ok) return Status::Fail("INI-File " + path + " could not be saved!", "Warning");
+    if (!written.ok) return failed(written.error);
     return Status::Ok();
 }
 
