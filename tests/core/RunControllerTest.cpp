@@ -570,6 +570,36 @@ TEST_F(RunControllerFixture, VirtualHoldKeepsItsLimitWhileTheRingTurns) {
     c().Escape();
 }
 
+// An answer carries the time of its key press: pressed during a flash hold, handled only after
+// it, it is still timed at the press. A press time after "now" is taken as now.
+TEST_F(RunControllerFixture, AnswersAreTimedAtTheirPress) {
+    w.Set([](CParam& p) {
+        p.lfltime = 600;
+        p.irepeatm = 0;  // the unanswered first flash keeps its record
+    });
+    ASSERT_TRUE(Start());
+    NextFlash();  // shown and held 600 ms; the clock is past the hold now
+    ASSERT_EQ(raw().nflashes, 1);
+    rig.AdvanceMs(1000);  // the first flash is now more than dreactime back
+    NextFlash();
+    ASSERT_EQ(raw().nflashes, 2);
+    const double second = raw().flashes[1].dtflash;
+    const int64_t pressed = raw().qpcstart + static_cast<int64_t>((second + 0.3) * 1e9);
+    ASSERT_LT(pressed, rig.clock().Now()) << "pressed during the hold, handled after it";
+    c().OnKeyDown(kKeySpace, pressed);
+    ASSERT_EQ(raw().nresps, 1);
+    EXPECT_NEAR(raw().responses[0].dtresp, second + 0.3, 1e-9);
+    EXPECT_EQ(raw().responses[0].islot, 1);
+    EXPECT_NEAR(raw().responses[0].drtresp, 0.3, 1e-9);
+
+    NextFlash();
+    const int64_t now = rig.clock().Now();
+    c().Answer(now + 5'000'000'000);
+    ASSERT_EQ(raw().nresps, 2);
+    EXPECT_NEAR(raw().responses[1].dtresp, static_cast<double>(now - raw().qpcstart) / 1e9, 1e-9);
+    c().AbortRun();
+}
+
 TEST_F(RunControllerFixture, FlashWhoseTimerCannotBeArmedStaysOnTheScreen) {
     ASSERT_TRUE(Start());
     rig.flashTimer().inner().failArm = true;

@@ -18,6 +18,7 @@
 #include "gui/platform/QtBeeper.h"
 #include "gui/platform/QtThreadPrompt.h"
 #include "gui/platform/QtTimerService.h"
+#include "gui/testrun/EventTime.h"
 #include "gui/testrun/FramePopup.h"
 #include "gui/testrun/StimulusRunHost.h"
 #include "gui/view/BlinkvaleView.h"
@@ -188,6 +189,29 @@ TEST(StimulusCleanTest, AThousandRingFramesLeaveNothingBehind) {
         EXPECT_EQ(left, 0) << "pixels of earlier frames left on the screen";
         flash.StopFocusThread();
     }
+}
+
+// Input-event stamps (milliseconds of the monotonic clock, 32 bits on X11) to press times.
+TEST(PressTimeTest, StampsBecomeTheMiddleOfTheirMillisecondOrNothing) {
+    constexpr int64_t kMs = 1'000'000;
+    const int64_t now = 5'000'000 * kMs + 400'000;  // 5000 s and 0.4 ms
+    struct Case {
+        const char* name;
+        uint64_t stamp;
+        int64_t nowNs;
+        std::optional<int64_t> expected;
+    };
+    const int64_t wrapNow = (int64_t{1} << 32) * kMs + 3 * kMs;  // just after the 32-bit wrap
+    const Case cases[] = {
+        {"a press 250 ms ago", 5'000'000 - 250, now, (5'000'000 - 250) * kMs + 500'000},
+        {"this millisecond: not after now", 5'000'000, now, now},
+        {"across the 32-bit wrap", 0xFFFFFFFFu - 6, wrapNow, ((int64_t{1} << 32) - 7) * kMs + 500'000},
+        {"no stamp", 0, now, std::nullopt},
+        {"a stamp from the future", 5'000'000 + 20, now, std::nullopt},
+        {"older than ten seconds", 5'000'000 - 10'001, now, std::nullopt},
+        {"another clock", 1'700'000'000'000, now, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gui::PressTimeNs(c.stamp, c.nowNs), c.expected) << c.name;
 }
 
 class RunHostTest : public ShellTest {};

@@ -182,10 +182,15 @@ killed_after_run)
     sleep 0.3
     xdotool key ctrl+a
     xdotool type --delay 5 "$OUT"
-    xdotool key Return
-    for ((i = 0; i < 100; i++)); do
-        [ -s "$OUT" ] && break
-        sleep 0.1
+    # A slow machine may still show the file-name completion when the first Return comes,
+    # which then only takes the completion: Return again until the dialog has saved.
+    for ((attempt = 0; attempt < 4; attempt++)); do
+        sleep 0.5
+        xdotool key Return
+        for ((i = 0; i < 40; i++)); do
+            [ -s "$OUT" ] && break 2
+            sleep 0.1
+        done
     done
     [ -s "$OUT" ] || fail "the rescued measurement was not saved"
     [ -f "$COPY" ] && fail "the recovery copy is still there after the save"

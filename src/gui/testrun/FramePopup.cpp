@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "document/AppState.h"
+#include "gui/testrun/EventTime.h"
 #include "document/Document.h"
 #include "params/Param.h"
 #include "qtcanvas/QtCanvas.h"
@@ -208,7 +209,9 @@ void CFramePopup::keyPressEvent(QKeyEvent* event) {
     // the main timer), a held ENTER would toggle the pause over and over.
     if (event->isAutoRepeat()) return;
     switch (event->key()) {
-        case Qt::Key_Space: controller_->OnKeyDown(kKeySpace); break;
+        case Qt::Key_Space:
+            controller_->OnKeyDown(kKeySpace, PressCounter(*event, controller_->platform().clock.Now()));
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter: controller_->OnKeyDown(kKeyEnter); break;
         case Qt::Key_Escape: controller_->OnKeyDown(kKeyEscape); break;
@@ -224,7 +227,7 @@ void CFramePopup::mousePressEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) flags |= kButtonLeft;
     if (event->buttons() & Qt::RightButton) flags |= kButtonRight;
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
-        controller_->OnLeftButtonDown(flags);
+        controller_->OnLeftButtonDown(flags, PressCounter(*event, controller_->platform().clock.Now()));
     }
 }
 
