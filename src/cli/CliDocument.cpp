@@ -32,11 +32,11 @@ void ReportOpenFailure(const std::string& path) {
     FileMessage(path, kMsgOpenFailed);
 }
 
-std::optional<DocumentContent> ReadContent(const std::string& path, CliPrompt& prompt, int& status,
-                                           std::optional<std::string>* acceptedPassword) {
+std::unique_ptr<ReadOutcome> ReadContent(const std::string& path, CliPrompt& prompt, int& status) {
     prompt.SetFile(path);
     PasswordSource passwords = [&](int attempt) { return AskPasswordBytes(prompt, attempt > 0); };
-    ReadOutcome outcome = ReadDocumentFile(path, CParam{}, passwords);
+    std::unique_ptr<ReadOutcome> read(new ReadOutcome(ReadDocumentFile(path, CParam{}, passwords)));
+    const ReadOutcome& outcome = *read;
     for (const Status& w : outcome.warnings) FileMessage(path, w.message);
     if (!outcome.status) {
         if (!outcome.status.message.empty()) {
@@ -50,10 +50,9 @@ std::optional<DocumentContent> ReadContent(const std::string& path, CliPrompt& p
         }
         ReportOpenFailure(path);
         status = prompt.WrongPassword() ? kExitWrongPassword : kExitFailed;
-        return std::nullopt;
+        return nullptr;
     }
-    if (acceptedPassword != nullptr) *acceptedPassword = outcome.acceptedPassword;
-    return std::move(outcome.content);
+    return read;
 }
 
 }  // namespace bv::cli

@@ -34,8 +34,8 @@ private:
 void ReportOpenFailure(const std::string& path);
 
 // Reads `path` with the file reader for commands that need the content only (info, convert):
-// warnings and refusals printed, naming the file. Nothing, with `status` set, when refused.
-std::optional<DocumentContent> ReadContent(const std::string& path, CliPrompt& prompt, int& status,
-                                           std::optional<std::string>* acceptedPassword = nullptr);
+// warnings and refusals printed, naming the file. Nothing, with `status` set, when refused. The
+// outcome is never copied: a CParam copy leaves out ipaddrlen, as the program's assignment does.
+std::unique_ptr<ReadOutcome> ReadContent(const std::string& path, CliPrompt& prompt, int& status);
 
 }  // namespace bv::cli

@@ -63,11 +63,11 @@ int Convert(const ConvertOptions& o) {
     if (!CheckNewPasswordOptions(o)) return kExitUsage;
     if (const int taken = CheckNewOutput(o.out); taken != 0) return taken;
     CliPrompt prompt(PasswordFromArgsOrEnv(o.password));
-    std::optional<std::string> password;
     int status = 0;
-    std::optional<DocumentContent> read = ReadContent(o.in, prompt, status, &password);
+    const std::unique_ptr<ReadOutcome> read = ReadContent(o.in, prompt, status);
     if (!read) return status;
-    DocumentContent& c = *read;
+    DocumentContent& c = read->content;
+    std::optional<std::string> password = read->acceptedPassword;
 
     bool encrypted = c.header.encryption == 1;
     if (o.plain) encrypted = false;

@@ -63,13 +63,13 @@ void AddInfoCommand(CLI::App& app, int& status) {
             return;
         }
         CliPrompt prompt(PasswordFromArgsOrEnv(options->password));
-        const std::optional<DocumentContent> content = ReadContent(options->file, prompt, status);
-        if (!content) return;
+        const std::unique_ptr<ReadOutcome> read = ReadContent(options->file, prompt, status);
+        if (!read) return;
         if (options->json) {
             // Streamed: a tree of the whole record would cost many times the file.
-            WriteInfoJson(std::cout, *content);
+            WriteInfoJson(std::cout, read->content);
         } else {
-            PrintSummary(*content);
+            PrintSummary(read->content);
         }
     });
 }
