@@ -71,7 +71,7 @@ std::optional<std::string> PasswordFromArgsOrEnv(const std::string& option) {
 }
 
 std::optional<std::string> ReadHiddenLine(const char* label) {
-    std::cerr << label << std::flush;
+    // Echo goes off before the label shows: what is typed at once is not echoed either.
     termios old{};
     const bool restore = ::tcgetattr(STDIN_FILENO, &old) == 0;
     if (restore) {
@@ -79,6 +79,7 @@ std::optional<std::string> ReadHiddenLine(const char* label) {
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         ::tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
+    std::cerr << label << std::flush;
     std::string line;
     const bool got = static_cast<bool>(std::getline(std::cin, line));
     if (restore) ::tcsetattr(STDIN_FILENO, TCSANOW, &old);

@@ -13,6 +13,7 @@
 #include "document/ByteArchive.h"
 #include "document/DocumentFile.h"
 #include "InfoJson.h"
+#include "nlohmann/json.hpp"
 
 namespace {
 
