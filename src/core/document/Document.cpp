@@ -26,14 +26,13 @@ int64_t NumberBeforeExtension(const std::string& path) {
     return n;
 }
 
-// The save dialog's default extension: a name without one gets ".vft".
+}  // namespace
+
 std::string WithDefaultExtension(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     return base.find('.') == std::string::npos ? path + ".vft" : path;
 }
-
-}  // namespace
 
 CBlinkvaleDoc::CBlinkvaleDoc(AppState& application) : app(application) {
     m_param = app.theParam;

@@ -31,6 +31,9 @@ struct RunCopy {
 
 enum class SaveResult { Saved, NotNeeded, Cancelled, Failed };
 
+// The save dialog's default extension: a name without one gets ".vft".
+std::string WithDefaultExtension(const std::string& path);
+
 
 
 class CBlinkvaleDoc {
