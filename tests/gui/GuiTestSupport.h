@@ -90,6 +90,10 @@ public:
         proposedNames.push_back(proposedName);
         return Next(exportPaths, "export dialog");
     }
+    std::optional<std::string> AskDicomExportPath(const std::string& proposedName) override {
+        proposedNames.push_back(proposedName);
+        return Next(dicomPaths, "DICOM export dialog");
+    }
     void ShowUpdateNotice(const std::string& text, bool showLink) override { notices.push_back({text, showLink}); }
 
     bool Showed(const std::string& text) const {
@@ -100,7 +104,7 @@ public:
     // Scripts not used up mean the program asked less than the test expected.
     bool AllUsed() const {
         return passwords.empty() && savePaths.empty() && saveAnswers.empty() && okAnswers.empty() &&
-               openPaths.empty() && exportPaths.empty();
+               openPaths.empty() && exportPaths.empty() && dicomPaths.empty();
     }
 
     std::deque<std::optional<std::string>> passwords;
@@ -109,6 +113,7 @@ public:
     std::deque<bool> okAnswers;
     std::deque<std::vector<std::string>> openPaths;
     std::deque<std::optional<std::string>> exportPaths;
+    std::deque<std::optional<std::string>> dicomPaths;
 
     std::vector<bool> passwordWarnings;
     std::vector<std::string> proposedNames;

@@ -55,6 +55,7 @@ public:
     void OnPrintPreview();
     void OnPrintSetup();
     void OnExportPdf();
+    void OnExportDicom();
     void OnAbout();
     void OnCryptography();
     void OnShowColorTable();
@@ -95,6 +96,7 @@ public:
         QAction* fileSave = nullptr;
         QAction* fileSaveAs = nullptr;
         QAction* exportPdf = nullptr;
+        QAction* exportDicom = nullptr;
         QAction* print = nullptr;
         QAction* printPreview = nullptr;
         QAction* printSetup = nullptr;
