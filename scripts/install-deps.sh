@@ -11,6 +11,7 @@ packages=(
   python3 locales
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2 poppler-utils
   qt6-multimedia-dev xvfb xauth xdotool libxtst-dev x11-utils imagemagick
+  libdcmtk-dev dcmtk dicom3tools
 )
 if [ "${1:-}" = "--gui" ]; then
   shift

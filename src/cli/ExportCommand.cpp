@@ -6,6 +6,7 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
+#include "DicomExport.h"
 #include "JsonDump.h"
 #include "analysis/VisualAngle.h"
 #include "Output.h"
@@ -18,6 +19,7 @@ struct ExportOptions {
     std::string format = "csv";
     std::string out;
     std::string password;
+    DicomCliOptions dicom;
 };
 
 // One flash as a researcher wants it: where it was, what it was, and the answer.
@@ -109,8 +111,9 @@ std::string JsonText(const std::vector<FlashRow>& rows) {
 }
 
 int Export(const ExportOptions& o) {
+    if (o.format == "dicom") return ExportDicom(o.file, o.out, o.password, o.dicom);
     if (o.format != "csv" && o.format != "json") {
-        std::cerr << "--format takes csv or json.\n";
+        std::cerr << "--format takes csv, json or dicom.\n";
         return kExitUsage;
     }
     const bool toStdout = o.out.empty() || o.out == "-";
@@ -136,9 +139,10 @@ void AddExportCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<ExportOptions>();
     CLI::App* cmd = app.add_subcommand("export", "One row per flash, for a spreadsheet or R");
     cmd->add_option("FILE", options->file, "The .vft file")->required();
-    cmd->add_option("--format", options->format, "csv or json")->capture_default_str();
+    cmd->add_option("--format", options->format, "csv, json or dicom")->capture_default_str();
     cmd->add_option("-o,--output", options->out, "A new output file, never replacing an existing one (default: standard output)");
     cmd->add_option("--password", options->password, "Password of an encrypted file (or BLINKVALE_PASSWORD)");
+    AddDicomExportOptions(*cmd, options->dicom);
     cmd->callback([options, &status] { status = Export(*options); });
 }
 

@@ -100,6 +100,10 @@ public:
         proposedNames.push_back(proposedName);
         return Next(exportPaths, "export dialog");
     }
+    std::optional<std::string> AskDicomExportPath(const std::string& proposedName) override {
+        proposedNames.push_back(proposedName);
+        return Next(dicomPaths, "DICOM export dialog");
+    }
     void ShowUpdateNotice(const std::string& text, bool showLink) override { notices.push_back({text, showLink}); }
 
     bool Showed(const std::string& text) const {
@@ -110,7 +114,7 @@ public:
     // Scripts not used up mean the program asked less than the test expected.
     bool AllUsed() const {
         return passwords.empty() && savePaths.empty() && saveAnswers.empty() && okAnswers.empty() &&
-               yesAnswers.empty() && openPaths.empty() && exportPaths.empty();
+               yesAnswers.empty() && openPaths.empty() && exportPaths.empty() && dicomPaths.empty();
     }
 
     std::deque<std::optional<std::string>> passwords;
@@ -120,6 +124,7 @@ public:
     std::deque<bool> yesAnswers;
     std::deque<std::vector<std::string>> openPaths;
     std::deque<std::optional<std::string>> exportPaths;
+    std::deque<std::optional<std::string>> dicomPaths;
 
     std::vector<bool> passwordWarnings;
     std::vector<std::string> proposedNames;

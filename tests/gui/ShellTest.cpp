@@ -27,6 +27,7 @@
 #include "gui/view/BlinkvaleView.h"
 #include "gui/view/RunHost.h"
 #include "params/SettingsFile.h"
+#include "util/AtomicFile.h"
 #include "view/Grafics.h"
 
 namespace bv::guitest {
@@ -494,6 +495,32 @@ TEST_F(ShellTest, RecoveryCopiesLiveUntilSavedOrClosedAndAreOfferedAfterACrash) 
     ASSERT_EQ(Frame().SaveDocument(*back, false), SaveResult::Saved) << "Save asks for a name";
     EXPECT_TRUE(fs::exists(dir.File("rescued.vft")));
     EXPECT_FALSE(fs::exists(left)) << "saved: the copy has done its work";
+TEST_F(ShellTest, ExportDicomWritesTheMeasurementForTheEyeTheCommentNames) {
+    CChildFrame* child = MeasuredWindow();
+    // Without a named eye nothing is written, and the user is told how to name it.
+    child->Document().m_paramSaved.comment = "after lunch";
+    prompt.dicomPaths = {dir.File("field.dcm")};
+    Frame().OnExportDicom();
+    EXPECT_EQ(prompt.proposedNames.back(), "Blinkvale1.dcm");
+    EXPECT_TRUE(prompt.Showed("which eye"));
+    EXPECT_FALSE(FileExists(dir.File("field.dcm")));
+
+    child->Document().m_paramSaved.comment = "rechtes Auge";
+    prompt.dicomPaths = {dir.File("field.dcm")};
+    Frame().OnExportDicom();
+    const std::string bytes = ReadBytes(dir.File("field.dcm"));
+    ASSERT_GT(bytes.size(), 132u);
+    EXPECT_EQ(bytes.substr(128, 4), "DICM");
+    EXPECT_NE(bytes.find("1.2.840.10008.5.1.4.1.1.80.1"), std::string::npos);
+
+    // Other names are refused, and a cancelled dialog writes nothing.
+    std::ofstream(dir.File("Blinkvale1.vft")) << "measurement";
+    prompt.dicomPaths = {dir.File("Blinkvale1.vft"), std::nullopt};
+    Frame().OnExportDicom();
+    EXPECT_TRUE(prompt.Showed("must end in \".dcm\""));
+    EXPECT_EQ(ReadBytes(dir.File("Blinkvale1.vft")), "measurement");
+    Frame().OnExportDicom();
+    EXPECT_TRUE(prompt.AllUsed());
 }
 
 class RecordingRunHost final : public gui::RunHost {

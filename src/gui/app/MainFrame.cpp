@@ -26,6 +26,7 @@
 #include "gui/app/AppInfo.h"
 #include "gui/app/BlinkvaleApp.h"
 #include "gui/app/ChildFrame.h"
+#include "gui/app/DicomExportAction.h"
 #include "gui/app/FrameGeometry.h"
 #include "gui/app/RecentFiles.h"
 #include "gui/app/RecoveryCopies.h"
@@ -135,6 +136,9 @@ void CMainFrame::CreateActions() {
                                [this] { OnFileSaveAs(); });
     actions_.exportPdf = make(QStringLiteral("&Export PDF..."), QStringLiteral("Write the printed page into a PDF file"),
                               [this] { OnExportPdf(); });
+    actions_.exportDicom = make(QStringLiteral("Export &DICOM..."),
+                                QStringLiteral("Write the measurement as a DICOM visual-field object for a clinic"),
+                                [this] { OnExportDicom(); });
     actions_.print = make(QStringLiteral("&Print...\tCtrl+P"), QStringLiteral("Print the active document"),
                           [this] { OnPrint(); });
     actions_.print->setIcon(ToolIcon(ToolPicture::Print));
@@ -194,6 +198,7 @@ void CMainFrame::CreateMenus() {
     fileMenu_->addAction(actions_.fileSaveAs);
     fileMenu_->addSeparator();
     fileMenu_->addAction(actions_.exportPdf);
+    fileMenu_->addAction(actions_.exportDicom);
     fileMenu_->addAction(actions_.print);
     fileMenu_->addAction(actions_.printPreview);
     fileMenu_->addAction(actions_.printSetup);
@@ -528,6 +533,17 @@ void CMainFrame::OnExportPdf() {
     if (path) child->View().ExportPdf(*path);
 }
 
+void CMainFrame::OnExportDicom() {
+    CChildFrame* child = ActiveChild();
+    if (child == nullptr) return;
+    QString base = child->Title();
+    if (base.endsWith(QLatin1String(".vft"), Qt::CaseInsensitive)) base.chop(4);
+    const std::optional<std::string> path = app_.Prompt().AskDicomExportPath(ToLocalPath(base + QStringLiteral(".dcm")));
+    if (!path) return;
+    if (ExportDicom(child->Document(), app_.State().theParam, app_.Prompt(), *path))
+        statusBar()->showMessage(QStringLiteral("Exported %1").arg(QString::fromStdString(*path)), 5000);
+}
+
 void CMainFrame::OnAbout() {
     const CParam& p = app_.State().theParam;
     CAboutDlg dialog(p.blnkvers, p.ilangge, this);
@@ -618,7 +634,7 @@ void CMainFrame::UpdateCommandUI() {
     actions_.fileSave->setEnabled(canSave);
     actions_.fileSaveAs->setEnabled(canSave);
     actions_.comment->setVisible(hasDocument);
-    for (QAction* a : {actions_.fileClose, actions_.exportPdf, actions_.print, actions_.printPreview,
+    for (QAction* a : {actions_.fileClose, actions_.exportPdf, actions_.exportDicom, actions_.print, actions_.printPreview,
                        actions_.colorTable, actions_.flashGrid, actions_.comment, actions_.startTest}) {
         a->setEnabled(hasDocument);
     }

@@ -57,6 +57,7 @@ public:
     void OnPrintPreview();
     void OnPrintSetup();
     void OnExportPdf();
+    void OnExportDicom();
     void OnAbout();
     void OnReadingResults();
     void OnCryptography();
@@ -98,6 +99,7 @@ public:
         QAction* fileSave = nullptr;
         QAction* fileSaveAs = nullptr;
         QAction* exportPdf = nullptr;
+        QAction* exportDicom = nullptr;
         QAction* print = nullptr;
         QAction* printPreview = nullptr;
         QAction* printSetup = nullptr;

@@ -26,6 +26,8 @@ public:
     virtual std::vector<std::string> AskOpenPaths() = 0;
     // Where File > Export PDF writes; nothing when cancelled.
     virtual std::optional<std::string> AskExportPath(const std::string& proposedName) = 0;
+    // Where File > Export DICOM writes; nothing when cancelled.
+    virtual std::optional<std::string> AskDicomExportPath(const std::string& proposedName) = 0;
     // The update notice, modal: a new version with the link to the site, or an information
     // text without it.
     virtual void ShowUpdateNotice(const std::string& text, bool showLink) = 0;

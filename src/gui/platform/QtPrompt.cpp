@@ -118,6 +118,18 @@ std::optional<std::string> QtPrompt::AskExportPath(const std::string& proposedNa
     return ToLocalPath(path);
 }
 
+std::optional<std::string> QtPrompt::AskDicomExportPath(const std::string& proposedName) {
+    QFileDialog dialog(parent_, QStringLiteral("Export DICOM"), StartFolder(), QStringLiteral("DICOM Files (*.dcm)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("dcm"));
+    dialog.selectFile(FromLocalPath(proposedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString path = dialog.selectedFiles().first();
+    Remember(path);
+    return ToLocalPath(path);
+}
+
 void QtPrompt::ShowUpdateNotice(const std::string& text, bool showLink) {
     CUpdateDlg dialog(QString::fromStdString(text), showLink, parent_);
     dialog.exec();

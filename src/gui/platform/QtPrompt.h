@@ -26,6 +26,7 @@ public:
     bool AskYesNo(const std::string& text, const std::string& title) override;
     std::vector<std::string> AskOpenPaths() override;
     std::optional<std::string> AskExportPath(const std::string& proposedName) override;
+    std::optional<std::string> AskDicomExportPath(const std::string& proposedName) override;
     void ShowUpdateNotice(const std::string& text, bool showLink) override;
 
 private:
