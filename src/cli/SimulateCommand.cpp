@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "CliPrompt.h"
+#include "compare/MeasurementFacts.h"
 #include "Commands.h"
 #include "document/AppState.h"
 #include "document/Document.h"
 #include "params/ParamAssign.h"
 #include "params/SettingsLocation.h"
+#include "settings/CommentCommand.h"
 #include "platform/SystemInfo.h"
 #include "testrun/RunSettingsCheck.h"
 #include "testrun/SimulatedObserver.h"
@@ -27,6 +29,8 @@ struct SimulateOptions {
     std::string screen = "1920x1080";
     std::vector<std::string> assignments;
     std::string password;
+    std::string date;
+    std::string comment;
 };
 
 int Simulate(const SimulateOptions& o) {
@@ -49,6 +53,12 @@ int Simulate(const SimulateOptions& o) {
     }
     for (const std::string& scotoma : o.scotomas) {
         if (!option("--scotoma", scotoma)) return 1;
+    }
+
+    std::optional<int64_t> measuredAt;
+    if (!o.date.empty() && !(measuredAt = ParseUtcDate(o.date))) {
+        std::cerr << "--date takes a day as YYYY-MM-DD (from 1970), e.g. 2026-03-14.\n";
+        return 1;
     }
 
     CliPrompt prompt(PasswordFromArgsOrEnv(o.password));
@@ -95,6 +105,15 @@ int Simulate(const SimulateOptions& o) {
         std::cerr << (summary.started ? "The simulated test did not end." : "The test could not start.") << '\n';
         return 2;
     }
+    // The date only stamps the measurement: the run stays the one its seed gives.
+    if (measuredAt) doc.m_raw.tmeasured = *measuredAt;
+    if (!o.comment.empty()) {
+        bool changed = false;
+        if (const Status s = ApplyComment(doc, o.comment, changed); !s) {
+            std::cerr << s.message << '\n';
+            return 1;
+        }
+    }
     const SaveResult saved = doc.OnFileSaveAs();
     if (saved != SaveResult::Saved) return saved == SaveResult::Cancelled ? 4 : 2;
 
@@ -127,6 +146,8 @@ void AddSimulateCommand(CLI::App& app, int& status) {
     cmd->add_option("--screen", o->screen, "WIDTHxHEIGHT of the simulated screen")->capture_default_str();
     cmd->add_option("--set", o->assignments, "KEY=VALUE: a setting for this test only");
     cmd->add_option("--password", o->password, "Password when encryption is on (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--comment", o->comment, "The measurement's comment (which eye, for example)");
+    cmd->add_option("--date", o->date, "YYYY-MM-DD: the measurement's date (12:00 UTC; the seed still decides the run)");
     cmd->callback([o, &status] { status = Simulate(*o); });
 }
 

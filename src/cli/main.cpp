@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
     bv::cli::AddExportCommand(app, status);
     bv::cli::AddReportCommand(app, status);
     bv::cli::AddSimulateCommand(app, status);
+    bv::cli::AddCompareCommand(app, status);
+    bv::cli::AddTrendCommand(app, status);
     CLI11_PARSE(app, argc, argv);
     return status;
 }
