@@ -116,6 +116,7 @@ int Trend(const TrendOptions& o) {
         in.years.push_back(static_cast<double>(m.measuredAt - origin) / kSecondsPerYear);
         in.values.push_back(Resample(m.field, t.grid));
     }
+    RemoveGeneralHeight(in);
     bv::TrendOptions options;
     options.permutations = o.permutations;
     options.seed = static_cast<uint64_t>(o.seed);

@@ -75,7 +75,7 @@ TEST(CommonGridTest, ResamplesByAreaAndLeavesCellsOutsideTheFieldEmpty) {
     g.columns = 2;
     g.firstRow = -1;
     g.rows = 1;
-    const FieldMap shifted = RegularMap(-6, -4, 2, 5, 4, [](int c, int) { return c < 3 ? 1.0 : 0.1; });
+    const FieldMap shifted = RegularMap(-6, -4, 2, 5, 4, [](int c, int) { return c < 4 ? 1.0 : 0.1; });
     const std::vector<double> w = Resample(shifted, g);
     EXPECT_NEAR(w[0], 0, 1e-12);
     EXPECT_NEAR(w[1], 10 * std::log10(0.55), 1e-12);

@@ -82,6 +82,7 @@ protected:
             in.years.push_back(static_cast<double>(m.measuredAt - tests[0].measuredAt) / kYear);
             in.values.push_back(Resample(m.field, grid));
         }
+        RemoveGeneralHeight(in);
         if (gridOut) *gridOut = grid;
         return AnalyseTrend(in, {});
     }

@@ -13,7 +13,7 @@ namespace bv {
 // relative dB, until the validity study measures it for this program. Derived from simulated
 // pairs of the default observer (see docs/architecture.md, "Comparison"); it knows nothing of
 // real patients.
-inline constexpr double kProvisionalRetestLimitDb = 3.0;
+inline constexpr double kProvisionalRetestLimitDb = 3.7;
 
 struct CellDifference {
     size_t cell = 0;  // index on the grid

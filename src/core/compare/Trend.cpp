@@ -82,6 +82,27 @@ LineFit FitDecline(const double* t, const double* y, size_t n) {
     return fit;
 }
 
+void RemoveGeneralHeight(TrendInput& in) {
+    if (in.values.empty()) return;
+    const size_t cells = in.values.front().size();
+    std::vector<size_t> common;
+    for (size_t c = 0; c < cells; ++c) {
+        bool all = true;
+        for (const std::vector<double>& row : in.values) all = all && c < row.size() && std::isfinite(row[c]);
+        if (all) common.push_back(c);
+    }
+    if (common.empty()) return;
+    std::vector<double> v;
+    for (std::vector<double>& row : in.values) {
+        v.clear();
+        for (size_t c : common) v.push_back(row[c]);
+        const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+        std::nth_element(v.begin(), mid, v.end());
+        const double height = *mid;
+        for (double& x : row) x -= height;
+    }
+}
+
 TrendResult AnalyseTrend(const TrendInput& in, const TrendOptions& options) {
     TrendResult result;
     const size_t tests = std::min(in.years.size(), in.values.size());

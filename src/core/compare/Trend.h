@@ -50,6 +50,13 @@ struct TrendResult {
     CombinedTest combined;
 };
 
+// Takes each measurement's general height out of its values: its median over the cells every
+// measurement covers is subtracted from all its cells. Map values are relative to each
+// measurement's own normalisation, so a defect that grows lifts the rest of the map; without
+// this, that lift would hide the decline from the one-sided test. Nothing changes when no cell
+// is covered by all.
+void RemoveGeneralHeight(TrendInput& input);
+
 // The analysis. The input must hold one value row per time, each as long as the first.
 TrendResult AnalyseTrend(const TrendInput& input, const TrendOptions& options);
 
