@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "CliPrompt.h"
+#include "compare/MeasurementFacts.h"
 #include "Commands.h"
 #include "Output.h"
 #include "document/AppState.h"
@@ -12,6 +13,7 @@
 #include "params/ParamAssign.h"
 #include "params/ProgramVersion.h"
 #include "params/SettingsLocation.h"
+#include "settings/CommentCommand.h"
 #include "platform/SystemInfo.h"
 #include "testrun/RunSettingsCheck.h"
 #include "testrun/SimulatedObserver.h"
@@ -30,6 +32,8 @@ struct SimulateOptions {
     std::string screen = "1920x1080";
     std::vector<std::string> assignments;
     std::string password;
+    std::string date;
+    std::string comment;
 };
 
 // Seeds count seconds from 2026-01-01 00:00 UTC; the largest keeps the date within 32-bit
@@ -89,6 +93,11 @@ int Simulate(const SimulateOptions& o) {
     // The name Save As will use; taken names are refused before the test, not after it.
     const std::string target = WithDefaultExtension(o.out);
     if (const int taken = CheckNewOutput(target); taken != 0) return taken;
+    std::optional<int64_t> measuredAt;
+    if (!o.date.empty() && !(measuredAt = ParseUtcDate(o.date))) {
+        std::cerr << "--date takes a day as YYYY-MM-DD (from 1970), e.g. 2026-03-14.\n";
+        return 1;
+    }
 
     CliPrompt prompt(PasswordFromArgsOrEnv(o.password));
     prompt.SetSavePath(o.out);
@@ -145,6 +154,15 @@ int Simulate(const SimulateOptions& o) {
     }
     prompt.SetFile(target);
     prompt.SetNewPasswordEntry(true);
+    // The date only stamps the measurement: the run stays the one its seed gives.
+    if (measuredAt) doc.m_raw.tmeasured = *measuredAt;
+    if (!o.comment.empty()) {
+        bool changed = false;
+        if (const Status s = ApplyComment(doc, o.comment, changed); !s) {
+            std::cerr << s.message << '\n';
+            return 1;
+        }
+    }
     const SaveResult saved = doc.OnFileSaveAs();
     if (saved != SaveResult::Saved) {
         // No password for an enciphered file is a cancelled entry, as in the program.
@@ -183,6 +201,8 @@ void AddSimulateCommand(CLI::App& app, int& status) {
     cmd->add_option("--screen", o->screen, "WIDTHxHEIGHT of the simulated screen")->capture_default_str();
     cmd->add_option("--set", o->assignments, "KEY=VALUE: a setting for this test only");
     cmd->add_option("--password", o->password, "Password when encryption is on (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--comment", o->comment, "The measurement's comment (which eye, for example)");
+    cmd->add_option("--date", o->date, "YYYY-MM-DD: the measurement's date (12:00 UTC; the seed still decides the run)");
     cmd->callback([o, &status] { status = Simulate(*o); });
 }
 

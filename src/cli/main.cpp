@@ -28,6 +28,8 @@ int main(int argc, char** argv) {
     bv::cli::AddExportCommand(app, status);
     bv::cli::AddReportCommand(app, status);
     bv::cli::AddSimulateCommand(app, status);
+    bv::cli::AddCompareCommand(app, status);
+    bv::cli::AddTrendCommand(app, status);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
