@@ -4,13 +4,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include "BlinkvaleVersion.h"
 #include "Commands.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Blinkvale command-line tool: measurement files (.vft) and settings (Blinkvale.ini)",
                  "blinkvale-cli"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", "Blinkvale II, Version 2.3.2");
+    app.set_version_flag("--version", bv::kProgramVersionText);
     int status = 0;
     bv::cli::AddInfoCommand(app, status);
     bv::cli::AddConvertCommand(app, status);
