@@ -73,18 +73,19 @@ def option_names(entry):
 def read_tree(binary, path=()):
     cmd = Command(path, run_help(binary, list(path)))
     for name, entries in sections(cmd.text).items():
-        if name == "Options":
-            for entry in entries:
-                names, arg = option_names(entry)
-                if names:
-                    cmd.options.append(names)
-                    cmd.option_args[names[-1]] = arg
-        elif name in ("Positionals", "Arguments"):
+        if name in ("Positionals", "Arguments"):
             cmd.positionals += [re.split(r"\s", e)[0] for e in entries]
         elif name == "Subcommands":
             for entry in entries:
                 parts = re.split(r"\s{2,}", entry, maxsplit=1)
                 cmd.subcommands.append((parts[0], parts[1] if len(parts) > 1 else ""))
+        else:
+            # "Options" and any option group a command names itself.
+            for entry in entries:
+                names, arg = option_names(entry)
+                if names:
+                    cmd.options.append(names)
+                    cmd.option_args[names[-1]] = arg
     for sub, _ in cmd.subcommands:
         cmd.children.append(read_tree(binary, (*path, sub)))
     return cmd
