@@ -55,4 +55,6 @@ for target in build-fuzz/tests/fuzz/fuzz_*; do
     "$corpus" 2> "build-fuzz/$name.log" || { tail -60 "build-fuzz/$name.log"; echo "FAILED: $name"; exit 1; }
   echo "$name: $(grep -Eo 'Done [0-9]+ runs' "build-fuzz/$name.log" | tail -1), no crash, no leak"
 done
+echo "== the Debian package: built, checked, installed, used and purged"
+bash scripts/package-test.sh
 echo "== all tests passed"

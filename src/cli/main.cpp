@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "BlinkvaleVersion.h"
 #include "Commands.h"
 #include "Output.h"
 #include "params/ProgramVersion.h"

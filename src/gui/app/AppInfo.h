@@ -6,7 +6,7 @@
 namespace bv::gui {
 
 // Stored as blnkvers at every start and shown in the About box.
-inline constexpr const char* kVersionText = kProgramVersionText;
+inline constexpr const char* kVersionText = bv::kProgramVersionText;
 // The main window's title.
 inline constexpr const char* kAppTitle = "Blinkvale II";
 // The title of the program's own message boxes ("Save File?", refusals of Save As).
