@@ -39,7 +39,7 @@ check() {
     fi
 }
 
-check "blinkvale-cli " "convert evaluate export info report settings simulate"
+check "blinkvale-cli " "compare convert evaluate export info report settings simulate trend"
 check "blinkvale-cli ex" "export"
 check "blinkvale-cli settings " "set show"
 check "blinkvale-cli settings show --" "--help --json"

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <unistd.h>
 
 #include "Laterality.h"
@@ -111,8 +112,11 @@ protected:
     }
     ~DicomExport() override { std::filesystem::remove_all(dir); }
 
+    int exports = 0;
+
     std::unique_ptr<DcmFileFormat> WriteAndRead(const DicomExportOptions& o) {
-        const std::string path = (dir / "out.dcm").string();
+        // An export never replaces a file: each one gets a name of its own.
+        const std::string path = (dir / ("out" + std::to_string(++exports) + ".dcm")).string();
         const Status s = WriteVisualFieldDicom(doc, o, path);
         EXPECT_TRUE(s.ok) << s.message;
         auto file = std::make_unique<DcmFileFormat>();
@@ -246,6 +250,15 @@ TEST_F(DicomExport, RefusesWhatItMustNotWriteAndLeavesTheFilesAlone) {
         EXPECT_FALSE(s.ok) << name;
         EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
     }
+    // An existing file is never replaced, an earlier export included.
+    const std::string earlier = (dir / "earlier.dcm").string();
+    std::ofstream(earlier) << "an earlier export";
+    s = WriteVisualFieldDicom(doc, o, earlier);
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.message.find("never replaces"), std::string::npos) << s.message;
+    std::ifstream kept(earlier);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "an earlier export");
+
     // A measurement kept under a .dcm name is never its own export's target, however the path
     // is spelt.
     const std::string saved = (dir / "measurement.DCM").string();

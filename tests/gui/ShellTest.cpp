@@ -495,6 +495,8 @@ TEST_F(ShellTest, RecoveryCopiesLiveUntilSavedOrClosedAndAreOfferedAfterACrash) 
     ASSERT_EQ(Frame().SaveDocument(*back, false), SaveResult::Saved) << "Save asks for a name";
     EXPECT_TRUE(fs::exists(dir.File("rescued.vft")));
     EXPECT_FALSE(fs::exists(left)) << "saved: the copy has done its work";
+}
+
 TEST_F(ShellTest, ExportDicomWritesTheMeasurementForTheEyeTheCommentNames) {
     CChildFrame* child = MeasuredWindow();
     // Without a named eye nothing is written, and the user is told how to name it.
