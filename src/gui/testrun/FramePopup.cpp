@@ -109,15 +109,16 @@ void CFramePopup::PresentNow() {
 }
 
 void CFramePopup::RequestPresent() {
-    // One pending request is enough: the repaint shows the latest frame.
+    // One pending request is enough: the repaint shows the latest frame. A slot by name, not a
+    // functor: nothing the focus thread allocates is handed to the GUI thread outside Qt's
+    // event queue.
     if (presentPending_.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            presentPending_.store(false);
-            update();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "PresentRequested", Qt::QueuedConnection);
+}
+
+void CFramePopup::PresentRequested() {
+    presentPending_.store(false);
+    update();
 }
 
 DrawingLock* CFramePopup::LockWhileDrawing() const {

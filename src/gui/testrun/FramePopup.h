@@ -73,6 +73,10 @@ protected:
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
+private slots:
+    // The focus thread's present request, delivered on the GUI thread.
+    void PresentRequested();
+
 private:
     // The engine's drawing lock when the focus thread may be drawing; otherwise the GUI thread
     // is the only one that draws, and the lock (not yet released by the engine at the start of a
