@@ -17,6 +17,7 @@ e2e_under_xvfb() {
 }
 
 WORK=$(mktemp -d)
+APP_BIN_ARGS=()
 APP_PID=
 OBS_PID=
 cleanup() {
@@ -73,9 +74,10 @@ SETTINGS="$BLINKVALE_CONFIG_DIR/Blinkvale.ini"
 export BLINKVALE_UPDATE_URL=http://127.0.0.1:9/none
 mkdir -p "$BLINKVALE_CONFIG_DIR"
 
-# Starts the program in the background and waits for its main window; MAIN is its id.
+# Starts the program in the background (with the arguments in APP_BIN_ARGS, if any) and waits
+# for its main window; MAIN is its id.
 start_app() {
-    "$APP_BIN" > "$WORK/app.log" 2>&1 &
+    "$APP_BIN" "${APP_BIN_ARGS[@]}" > "$WORK/app.log" 2>&1 &
     APP_PID=$!
     MAIN=$(wait_window 100 '^Blinkvale') || fail "the main window did not appear"
     sleep 0.5
