@@ -1,6 +1,5 @@
 #include "params/SettingsFile.h"
 
-#include <locale.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -11,6 +10,7 @@
 #include "params/SettingsLock.h"
 #include "platform/SystemInfo.h"
 #include "util/AtomicFile.h"
+#include "util/ClassicLocale.h"
 #include "util/Overloaded.h"
 #include "util/TextCodec.h"
 
@@ -41,26 +41,21 @@ int32_t ClampToInt32(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
-// The settings file always uses the decimal point, whatever the user's locale says (Qt
-// programs switch to the user's locale at start-up).
-locale_t CLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-    return c;
-}
-
-// atof in the C locale.
+// atof in the C locale: the settings file always uses the decimal point, whatever the user's
+// locale says (Qt programs switch to the user's locale at start-up).
 double ParseLeadingDouble(std::string_view text) {
     const std::string copy(text);
-    return strtod_l(copy.c_str(), nullptr, CLocale());
+    return strtod_l(copy.c_str(), nullptr, ClassicLocale());
 }
 
 // "%-1.4g" with the three-digit exponent that Windows' C library writes (3.5e+006), so files
 // stay identical to those the program writes on Windows.
 std::string FormatG4(double value) {
     char buffer[64];
-    const locale_t previous = uselocale(CLocale());
-    std::snprintf(buffer, sizeof buffer, "%-1.4g", value);
-    uselocale(previous);
+    {
+        const ClassicNumbers points;
+        std::snprintf(buffer, sizeof buffer, "%-1.4g", value);
+    }
     std::string text(buffer);
     const auto e = text.find('e');
     if (e != std::string::npos && e + 2 < text.size()) {
