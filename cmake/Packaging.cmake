@@ -68,7 +68,8 @@ install(FILES ${BV_COMPLETION} DESTINATION share/bash-completion/completions)
 set(BV_SHOT ${BV_PKG_OUT}/screenshots/measurement-page.png)
 set(BV_SHOT_WORK ${BV_PKG_OUT}/screenshot-work)
 add_custom_command(OUTPUT ${BV_SHOT}
-  COMMAND ${CMAKE_COMMAND} -E rm -rf ${BV_SHOT_WORK}
+  # report never replaces a file: a rebuild removes the old picture first.
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${BV_SHOT_WORK} ${BV_SHOT}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${BV_SHOT_WORK} ${BV_PKG_OUT}/screenshots
   COMMAND ${CMAKE_COMMAND} -E env BLINKVALE_CONFIG_DIR=${BV_SHOT_WORK} QT_QPA_PLATFORM=offscreen
           $<TARGET_FILE:blinkvale-cli> simulate -o ${BV_SHOT_WORK}/right.vft --seed 20260301 --scotoma 12,6,4

@@ -37,7 +37,14 @@ fail() {
     echo "FAIL: $*"
     mkdir -p "$ARTEFACTS"
     import -window root "$ARTEFACTS/e2e_${NAME}_failure.png" 2> /dev/null
-    [ -f "$WORK/app.log" ] && cp "$WORK/app.log" "$ARTEFACTS/e2e_${NAME}_app.log"
+    # The program's own output goes into the test's log too: a failure elsewhere (a CI run)
+    # leaves no artefacts to read.
+    for log in "$WORK"/app*.log; do
+        [ -f "$log" ] || continue
+        cp "$log" "$ARTEFACTS/e2e_${NAME}_$(basename "$log")"
+        echo "--- $(basename "$log") (last lines):"
+        tail -n 20 "$log"
+    done
     exit 1
 }
 

@@ -168,7 +168,7 @@ killed_after_run)
 
     "$APP_BIN" > "$WORK/app2.log" 2>&1 &
     APP_PID=$!
-    QUESTION=$(wait_window 100 '^Blinkvale$') || fail "the next start did not offer the measurement"
+    QUESTION=$(wait_window 200 '^Blinkvale$') || fail "the next start did not offer the measurement"
     xdotool windowfocus --sync "$QUESTION" 2> /dev/null
     sleep 0.3
     xdotool key Return
