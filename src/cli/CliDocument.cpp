@@ -5,11 +5,19 @@
 #include "Output.h"
 #include "document/HeaderSniff.h"
 #include "document/PasswordEntry.h"
+#include "params/SettingsLocation.h"
 
 namespace bv::cli {
 
 CliSession::CliSession(std::optional<std::string> password)
-    : prompt_(std::move(password)), app_(prompt_, system_, std::string()) {}
+    : prompt_(std::move(password)), app_(prompt_, system_, SettingsFilePath(ProgramDirectory())) {
+    app_.LoadSettings();
+    // An unreadable settings file is not the measurement's fault: the command goes on with
+    // factory settings and says so.
+    if (!app_.settingsFile.LoadError().empty()) {
+        std::cerr << "Settings not read (factory settings used): " << app_.settingsFile.LoadError() << '\n';
+    }
+}
 
 CBlinkvaleDoc* CliSession::Open(const std::string& path, int& status) {
     if (StdoutIsInput(path)) {

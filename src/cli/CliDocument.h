@@ -1,7 +1,8 @@
 #pragma once
 // Opening a measurement file in the command-line tool exactly as the program opens it: a
 // document of its own, the password from --password or BLINKVALE_PASSWORD, messages on standard
-// error naming the file. The settings file is neither read nor written.
+// error naming the file. The user's settings file is read as the program reads it at start (the
+// privacy options, the saved-measurement count, the session options), never written.
 
 #include <memory>
 #include <optional>
@@ -21,6 +22,8 @@ public:
     // The opened document, or nothing with the messages already printed; `status` then holds
     // the exit status (2 refused, 3 wrong password).
     CBlinkvaleDoc* Open(const std::string& path, int& status);
+    // The user's settings as read from the settings file (factory values where it has none).
+    const CParam& Settings() const { return app_.theParam; }
 
 private:
     CliPrompt prompt_;

@@ -4,8 +4,6 @@
 
 #include "CliDocument.h"
 #include "VisualFieldDicom.h"
-#include "params/SettingsFile.h"
-#include "params/SettingsLocation.h"
 
 namespace bv::cli {
 
@@ -35,13 +33,10 @@ int ExportDicom(const std::string& file, const std::string& out, const std::stri
     }
     o.patientName = options.patientName;
     o.patientId = options.patientId;
-    // The privacy options are the user's, from the settings file, as for the printed page.
-    CParam settings;
-    SettingsFile().Load(settings, SettingsFilePath(ProgramDirectory()), PosixSystemInfo{});
-    o.anonymous = settings.banonym != 0;
-    o.anonymousComment = settings.bcommnt != 0;
-
     CliSession session(PasswordFromArgsOrEnv(password));
+    // The privacy options are the user's, from the settings file, as for the printed page.
+    o.anonymous = session.Settings().banonym != 0;
+    o.anonymousComment = session.Settings().bcommnt != 0;
     int status = 0;
     CBlinkvaleDoc* doc = session.Open(file, status);
     if (doc == nullptr) return status;

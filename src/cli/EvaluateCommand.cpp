@@ -80,14 +80,12 @@ Json ResultJson(const CBlinkvaleDoc& doc) {
 
 void PrintText(const CBlinkvaleDoc& doc) {
     const CRawdata& r = doc.m_raw;
-    Printf("Valid hits: %d   outside window: %d   missed: %d   repeats: %d\n", r.nhits, r.noutside, r.nmissed,
-                r.nrepeats);
-    Printf("Average response time: %.1f ms   reference: %.1f ms   window: %.1f ms\n", r.davgrt * 1000,
-                r.drtref * 1000, r.dwindow * 1000);
-    Printf("Prompt response time: %.1f ms   delay at the centre: %.1f ms   used value: %.6g\n",
-                r.dpromptrt * 1000, r.dcentredly * 1000, static_cast<double>(r.fnormused));
-    Printf("Eye fixation quality: horizontal %.1f %%   vertical %.1f %%\n", static_cast<double>(r.ffixhor),
-                static_cast<double>(r.ffixver));
+    PrintPageFigures(doc.m_run.idynmode, doc.m_run.irepeatm, r);
+    Printf("Outside the window: %d   mean response time of the valid hits: %.1f ms   reference: %.1f ms   "
+           "window: %.1f ms\n",
+           r.noutside, r.davgrt * 1000, r.drtref * 1000, r.dwindow * 1000);
+    Printf("Prompt response time: %.1f ms   delay at the centre: %.1f ms   used value: %.6g\n", r.dpromptrt * 1000,
+           r.dcentredly * 1000, static_cast<double>(r.fnormused));
     const CDense& d = doc.m_dense;
     Printf("Maps: %d x %d cells\n", d.W(), d.H());
     for (const char* which : {"Sensitivity", "Response time"}) {

@@ -39,11 +39,10 @@ void PrintSummary(const DocumentContent& c) {
                 p.iautomode ? ", automatic calibration" : "");
     Printf("Grid:            %d rows x %d columns, %d scan(s)\n", r.nrows, r.ncols, r.nscans);
     Printf("Flashes:         %d of %d slots, %d responses\n", r.nflashes, r.nslots, r.nresps);
-    Printf("Valid hits:      %d   missed: %d   repeats: %d   outside window: %d   too early: %d\n", r.nhits,
-                r.nmissed, r.nrepeats, r.noutside, r.nearly);
-    Printf("Avg. response:   %.1f ms   window: %.1f ms\n", r.davgrt * 1000.0, r.dwindow * 1000.0);
-    Printf("Fixation:        horizontal %.1f %%, vertical %.1f %%\n", static_cast<double>(r.ffixhor),
-                static_cast<double>(r.ffixver));
+    PrintPageFigures(p.idynmode, p.irepeatm, r);
+    Printf("Also:            outside the window %d   too early %d   mean response time of the valid hits %.1f ms"
+           "   timing window %.1f ms\n",
+           r.noutside, r.nearly, r.davgrt * 1000.0, r.dwindow * 1000.0);
     Printf("Screen:          %d,%d - %d,%d   size %.4g, head distance %.4g\n", r.rcscreen.left, r.rcscreen.top,
                 r.rcscreen.right, r.rcscreen.bottom, static_cast<double>(p.fscreen), static_cast<double>(p.fdisthead));
     Printf("Comment:         %s\n", p.comment.c_str());

@@ -11,6 +11,7 @@
 #include <streambuf>
 
 #include "document/DocumentFile.h"
+#include "view/PageFigures.h"
 #include "util/AtomicFile.h"
 
 namespace bv::cli {
@@ -98,6 +99,12 @@ void Printf(const char* format, ...) {
         std::cout.write(text.data(), n);
     }
     va_end(again);
+}
+
+void PrintPageFigures(int32_t idynmode, int32_t irepeatm, const CRawdata& raw) {
+    for (const auto& [label, value] : PageFigureLines(FiguresOfPage(idynmode, irepeatm, raw))) {
+        Printf("%-22s %s\n", label.c_str(), value.c_str());
+    }
 }
 
 void FileMessage(const std::string& path, std::string_view message) {

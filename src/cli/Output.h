@@ -8,8 +8,13 @@
 // Files: every command creates its output file new and never replaces anything (a measurement,
 // its own input, an earlier report): an existing name ends the command with status 4.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+
+namespace bv {
+struct CRawdata;
+}
 
 namespace bv::cli {
 
@@ -26,6 +31,9 @@ bool FinishStdout();
 
 // printf-style text to std::cout (and so through the checked buffer).
 void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// The page's statistics under the page's names, one "Label:  value" line each.
+void PrintPageFigures(int32_t idynmode, int32_t irepeatm, const CRawdata& raw);
 
 // A message about a file on standard error: "FILE: first line", further lines as they are.
 void FileMessage(const std::string& path, std::string_view message);

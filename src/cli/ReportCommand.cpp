@@ -26,7 +26,11 @@ struct ReportOptions {
     std::string paper = "A4";
     bool landscape = false;
     std::string size = "1600x1000";
+    // Flags over the settings file's privacy options.
     bool anonymous = false;
+    bool notAnonymous = false;
+    bool comment = false;
+    bool noComment = false;
 };
 
 // The largest PNG page: an 8K screen (7680 × 4320). Beyond it the page only grows its memory
@@ -96,8 +100,12 @@ int Report(const ReportOptions& o) {
     char* argv[] = {name, nullptr};
     QGuiApplication qapp(argc, argv);
 
-    CParam printing = doc->app.theParam;
+    // The privacy options and the saved-measurement count are the user's, as the program prints.
+    CParam printing = session.Settings();
     if (o.anonymous) printing.banonym = 1;
+    if (o.notAnonymous) printing.banonym = 0;
+    if (o.comment) printing.bcommnt = 1;
+    if (o.noComment) printing.bcommnt = 0;
     const CGrafics kit(doc->m_param);
     const MapData maps = MapData::From(doc->m_dense);
     const Image picture = RenderInstructionPicture();
@@ -134,7 +142,16 @@ void AddReportCommand(CLI::App& app, int& status) {
     cmd->add_option("--paper", options->paper, "A4 or letter (PDF)")->capture_default_str();
     cmd->add_flag("--landscape", options->landscape, "Landscape page (PDF)");
     cmd->add_option("--size", options->size, "WIDTHxHEIGHT of the PNG, each side 64 to 7680, at most 7680x4320 pixels")->capture_default_str();
-    cmd->add_flag("--anonymous", options->anonymous, "Leave out the user block and the file name");
+    auto* anonymous = cmd->add_flag("--anonymous", options->anonymous,
+                                    "Leave out the user block and the file name (default: the settings file's "
+                                    "\"Anonymous Print Out\")");
+    cmd->add_flag("--no-anonymous", options->notAnonymous, "Print the user block and the file name")
+        ->excludes(anonymous);
+    auto* comment = cmd->add_flag("--comment", options->comment,
+                                  "Show the comment in an anonymous print-out (default: the settings file's \"Still "
+                                  "show Comment in Print Out\")");
+    cmd->add_flag("--no-comment", options->noComment, "Leave the comment out of an anonymous print-out")
+        ->excludes(comment);
     cmd->callback([options, &status] { status = Report(*options); });
 }
 

@@ -170,12 +170,11 @@ int Simulate(const SimulateOptions& o) {
         return saved == SaveResult::Cancelled ? kExitExists : kExitFailed;
     }
 
-    Printf("Flashes: %d   hits: %d   misses: %d   repeats: %d   too early: %d   outside window: %d\n",
-                summary.flashes, summary.hits, summary.misses, summary.repeats, summary.early, summary.outside);
-    Printf("Average response time: %.1f ms   separation: %d ms   flash size: %.4g\n",
-                summary.averageResponseTime * 1000, summary.separationMs, static_cast<double>(summary.flashSize));
-    Printf("Eye fixation quality: horizontal %.1f %%   vertical %.1f %%\n",
-                static_cast<double>(summary.fixationHorizontal), static_cast<double>(summary.fixationVertical));
+    PrintPageFigures(doc.m_run.idynmode, doc.m_run.irepeatm, doc.m_raw);
+    Printf("Run: %d flashes, %d answered, %d missed, %d too early, %d outside the window; separation %d ms, "
+           "flash size %.4g\n",
+           summary.flashes, summary.hits, summary.misses, summary.early, summary.outside, summary.separationMs,
+           static_cast<double>(summary.flashSize));
     Printf("Simulated test duration: %.1f s   wall time: %.1f ms\n", summary.durationSec,
                 std::chrono::duration<double, std::milli>(t1 - t0).count());
     Printf("Saved: %s\n", doc.PathName().c_str());

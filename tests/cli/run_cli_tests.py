@@ -370,6 +370,77 @@ class NewPasswordTest(CliCase):
         self.assertEqual(self.info_json(out, "--password", "secret1")["header"]["encryption"], 1)
 
 
+class SettingsAndPageTest(CliCase):
+    """The commands read the user's settings file as the program does, say what the page says,
+    and print numbers the same way in every locale."""
+
+    def pdf_text(self, args, config):
+        out = self.path("page-%d.pdf" % len(os.listdir(self.dir)))
+        rc, _, err = self.run_cli(["report", self.measurement, "-o", out] + args,
+                                  env_extra={"BLINKVALE_CONFIG_DIR": config})
+        self.assertEqual(rc, 0, err)
+        return subprocess.run(["pdftotext", out, "-"], stdout=subprocess.PIPE, check=True).stdout.decode()
+
+    def test_report_takes_privacy_and_count_from_the_settings(self):
+        if shutil.which("pdftotext") is None:
+            self.skipTest("pdftotext is not installed")
+        config = self.path("cfg")
+        os.makedirs(config)
+        env = {"BLINKVALE_CONFIG_DIR": config}
+        # Two measurements saved with these settings: the program prints "(2 saved ID)".
+        for seed in ("1", "2"):
+            rc, _, err = self.run_cli(["simulate", "-o", self.path("s%s.vft" % seed), "--seed", seed],
+                                      env_extra=env)
+            self.assertEqual(rc, 0, err)
+        shown = self.pdf_text([], config)
+        self.assertIn("User:", shown)
+        self.assertIn("(2 saved ID)", shown)
+        rc, _, err = self.run_cli(["settings", "set", "banonym=1"], env_extra=env)
+        self.assertEqual(rc, 0, err)
+        for args, user_shown in (([], False), (["--no-anonymous"], True), (["--anonymous"], False)):
+            text = self.pdf_text(args, config)
+            self.assertEqual("User:" in text, user_shown, args)
+            self.assertEqual("File:" in text, user_shown, args)
+        rc, _, err = self.run_cli(["report", self.measurement, "-o", self.path("x.pdf"), "--anonymous",
+                                   "--no-anonymous"], env_extra=env)
+        self.assertNotEqual(rc, 0)
+        self.assertFalse(os.path.exists(self.path("x.pdf")))
+
+    def test_summaries_name_the_page_figures(self):
+        rc, out, err = self.run_cli(["evaluate", self.measurement, "--json"])
+        self.assertEqual(rc, 0, err)
+        result = json.loads(out)
+        dynamic = self.info_json(self.measurement)["param"]["idynmode"] != 0
+        page_rt = result["drtref"] if dynamic else result["davgrt"]
+        for command in ("evaluate", "info"):
+            rc, text, err = self.run_cli([command, self.measurement])
+            self.assertEqual(rc, 0, err)
+            self.assertRegex(text, r"Response Time: +%.3f \[sec\]" % page_rt)
+            self.assertRegex(text, r"Valid Hits: +%d\n" % result["nhits"])
+            self.assertRegex(text, r"Missed Flashes: +%d\n" % result["nmissed"])
+            self.assertNotIn("Avg. response", text)
+
+    def test_outputs_do_not_follow_the_locale(self):
+        locales = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE).stdout.decode().lower().split()
+        if "de_de.utf8" not in locales:
+            self.skipTest("the de_DE.UTF-8 locale is not installed")
+        other = self.path("other.vft")
+        rc, _, err = self.run_cli(["simulate", "-o", other, "--seed", "8"])
+        self.assertEqual(rc, 0, err)
+        commands = [["info", self.measurement], ["info", self.measurement, "--json"],
+                    ["evaluate", self.measurement], ["evaluate", self.measurement, "--json"],
+                    ["export", self.measurement, "--format", "csv"],
+                    ["export", self.measurement, "--format", "json"],
+                    ["compare", self.measurement, other, "--json", "--eye", "right"]]
+        for args in commands:
+            outputs = []
+            for lang in ("C", "de_DE.UTF-8"):
+                rc, out, err = self.run_cli(args, env_extra={"LC_ALL": lang, "LANG": lang})
+                self.assertEqual(rc, 0, (args, err))
+                outputs.append(out)
+            self.assertEqual(outputs[0], outputs[1], args)
+
+
 if __name__ == "__main__":
     CLI = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

@@ -9,6 +9,7 @@
 #include "params/Param.h"
 #include "util/TextCodec.h"
 #include "view/Format.h"
+#include "view/PageFigures.h"
 #include "view/TextFit.h"
 
 namespace bv {
@@ -70,14 +71,14 @@ void DrawFixationQuality(PageContext& ctx) {
     cv.Rectangle(box1);
     DrawTextWithin(cv, box1, label, centred);
 
-    const std::string horiz = FormatLine("Horiz: %5.0f%%", static_cast<double>(ctx.in.raw.ffixhor));
+    const std::string horiz = FixationText("Horiz", ctx.in.raw.ffixhor);
     const int32_t w2 = TruncInt(static_cast<double>(ctx.m.charWidth) * Utf8Length(horiz));
     const Rect box2{box1.right + 1, y, box1.right + 1 + w2, y + h};
     cv.SelectBrush(Brush::Solid(QualityColor(ctx.in.raw.ffixhor)));
     cv.Rectangle(box2);
     DrawTextWithin(cv, box2, horiz, centred);
 
-    const std::string vert = FormatLine("Vert: %5.0f%%", static_cast<double>(ctx.in.raw.ffixver));
+    const std::string vert = FixationText("Vert", ctx.in.raw.ffixver);
     const int32_t w3 = TruncInt(static_cast<double>(ctx.m.charWidth) * Utf8Length(vert));
     const Rect box3{box2.right + 1, y, box2.right + 1 + w3, y + h};
     cv.SelectBrush(Brush::Solid(QualityColor(ctx.in.raw.ffixver)));
@@ -104,20 +105,20 @@ void DrawStatistics(PageContext& ctx) {
         y += ctx.m.largeStep;
     };
 
-    const double rt = ctx.in.run.idynmode != 0 ? raw.drtref : raw.davgrt;
+    const PageFigures f = FiguresOfPage(ctx.in.run.idynmode, ctx.in.run.irepeatm, raw);
     label("Response Time:");
-    value(rt > 0 ? FormatLine("%5.3f [sec]", rt) : std::string("infinite"));
+    value(ResponseTimeText(f.responseTimeSec));
     label("Total Flashes:");
-    value(FormatLine("%d", static_cast<int32_t>(static_cast<int64_t>(raw.nflashes) + raw.nrepeats)));
+    value(FormatLine("%d", f.totalFlashes));
     label("Valid Hits:");
-    value(FormatLine("%d", raw.nhits));
+    value(FormatLine("%d", f.validHits));
     label("Missed Flashes:");
-    value(FormatLine("%d", raw.nmissed));
-    if (ctx.in.run.irepeatm > 0) {
+    value(FormatLine("%d", f.missedFlashes));
+    if (f.showsRepeats) {
         cv.SetTextColor(kBlack);
         TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y))}, "Repeats:", right);
         cv.SetTextColor(kOrange);
-        TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y + ctx.m.smallStep))}, FormatLine("%d", raw.nrepeats),
+        TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y + ctx.m.smallStep))}, FormatLine("%d", f.repeats),
                       right);
     }
 }
