@@ -196,18 +196,38 @@ TEST(ProtocolPage, CommentFollowsThePrivacyOptions) {
         fx.bcommnt = c.bcommnt;
         RecordingCanvas cv = DrawPaper(fx);
         EXPECT_EQ(cv.FindText("Comment:") != nullptr, c.shown);
-        const DrawCall* comment = cv.FindText("first line\nsecond line");
-        EXPECT_EQ(comment != nullptr, c.shown);
-        if (comment != nullptr) {
-            EXPECT_EQ(comment->flags & (textflag::kSingleLine | textflag::kNoClip), 0u);
+        // The comment's own lines, one under the other from the block's top-left corner.
+        const DrawCall* first = cv.FindText("first line");
+        const DrawCall* second = cv.FindText("second line");
+        EXPECT_EQ(first != nullptr, c.shown);
+        EXPECT_EQ(second != nullptr, c.shown);
+        if (first != nullptr && second != nullptr) {
             const Rect p = ProtocolRect(kPortrait, 0.12f);
-            EXPECT_EQ(comment->rect.top, p.bottom);
-            EXPECT_EQ(comment->rect.left, p.left);
+            EXPECT_EQ(first->rect.top, p.bottom);
+            EXPECT_EQ(first->rect.left, p.left);
+            EXPECT_EQ(second->rect.left, p.left);
+            EXPECT_GT(second->rect.top, first->rect.top);
         }
         // The parameter list and the footer never depend on the options.
         EXPECT_NE(cv.FindText("Spherical Mode: 0"), nullptr);
         EXPECT_NE(cv.FindText(" Form vftV23"), nullptr);
     }
+}
+
+TEST(ProtocolPage, ACommentLongerThanItsBlockEndsInAnEllipsis) {
+    PageFixture fx;
+    fx.saved.comment.clear();
+    for (int i = 0; i < 300; ++i) fx.saved.comment += "line " + std::to_string(i) + "\n";
+    RecordingCanvas cv = DrawPaper(fx);
+    const DrawCall* last = nullptr;
+    for (const DrawCall* call : cv.OfKind(DrawCall::Kind::TextOut)) {
+        if (call->text.rfind("line ", 0) == 0) last = call;
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(cv.FindText("line 299"), nullptr);
+    EXPECT_NE(last->text.find("\u2026"), std::string::npos) << last->text;
+    // The last line shown ends above the page's bottom border.
+    EXPECT_LE(last->rect.top + last->font.height, 3000);
 }
 
 TEST(ProtocolPage, FlashGridInTheLowerLeftQuarterWhenAsked) {

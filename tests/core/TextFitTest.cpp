@@ -29,6 +29,8 @@ PageFixture LongTexts() {
     fx.userText = "Maximiliane Sophie Mustermann-Oberhausen";
     fx.fileName = "/home/maximiliane/Dokumente/Augen/Gesichtsfeld/2026/Blinkvale-links-0012.vft";
     fx.saved.blnkvers = "Blinkvale II, Version 2.3.2";
+    fx.saved.comment = "Rechtes Auge, Brille abgenommen, Raum abgedunkelt, Bildschirm frisch kalibriert mit "
+                       "Bankkarte und blindem Fleck\r\nzweite Zeile";
     return fx;
 }
 

@@ -1,6 +1,9 @@
 #include "view/Protocol.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "analysis/RawData.h"
 #include "document/Document.h"
@@ -32,6 +35,31 @@ std::string NormaliseLineBreaks(const std::string& text) {
         }
     }
     return out;
+}
+
+// The comment with its own line breaks, no wrapping, from the block's top-left corner. A line
+// wider than the block is fitted as every page line is (smaller, else ending in "…") rather than
+// cut off mid-word; lines past the block's bottom are left out, and the last line shown then ends
+// in "…" so that the reader knows there is more.
+void DrawCommentLines(Canvas& cv, const Rect& block, const std::string& comment, int32_t step) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start <= comment.size()) {
+        const size_t end = comment.find('\n', start);
+        lines.push_back(comment.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    if (step <= 0) return;
+    const size_t rows = static_cast<size_t>(std::max<int64_t>(0, (static_cast<int64_t>(block.bottom) - block.top) / step));
+    const size_t shown = std::min(rows, lines.size());
+    for (size_t i = 0; i < shown; ++i) {
+        std::string text = lines[i];
+        if (i + 1 == shown && shown < lines.size()) text += " \u2026";
+        TextOutWithin(cv, Point{block.left, TruncInt(static_cast<double>(block.top) + static_cast<double>(i) * step)},
+                      text, block.right);
+    }
 }
 
 }  // namespace
@@ -160,7 +188,7 @@ void DrawProtocol(PageContext& ctx) {
         cv.SetTextColor(kBlack);
         cv.DrawText(Rect{c.left, c.top - large, c.right, c.top}, "Comment:", leftTop);
         cv.SelectFont(ctx.m.SmallFont());
-        cv.DrawText(c, NormaliseLineBreaks(in.paramSaved.comment), textflag::kLeft | textflag::kTop);
+        DrawCommentLines(cv, c, NormaliseLineBreaks(in.paramSaved.comment), ctx.m.smallStep);
     }
 
     cv.SelectFont(ctx.m.SmallFont());
