@@ -12,18 +12,26 @@
 namespace bv::cli {
 
 void CliPrompt::Say(const std::string& text) const {
-    // The document names its file under the message for the dialog; here the file leads.
-    const std::string named = "\n\n" + file_;
-    if (!file_.empty() && text.size() > named.size() && text.compare(text.size() - named.size(), named.size(), named) == 0) {
-        FileMessage(file_, text.substr(0, text.size() - named.size()));
-        return;
-    }
-    // A message that already names the file ("Cannot open FILE: …") is not prefixed again.
-    if (file_.empty() || text.find(file_) != std::string::npos) {
+    if (file_.empty()) {
         std::cerr << text << '\n';
     } else {
-        FileMessage(file_, text);
+        SayAbout(text, file_);
     }
+}
+
+void CliPrompt::SayAbout(const std::string& text, const std::string& path) {
+    // A message that already names the file ("Cannot open FILE: …") is not prefixed again.
+    if (text.find(path) != std::string::npos) {
+        std::cerr << text << '\n';
+    } else {
+        FileMessage(path, text);
+    }
+}
+
+void CliPrompt::ShowFileMessage(const std::string& text, const std::string& path, const std::string&,
+                                MessageIcon icon) {
+    if (icon != MessageIcon::Information) ++problems_;
+    SayAbout(text, path);
 }
 
 void CliPrompt::ShowMessage(const std::string& text, const std::string&, MessageIcon icon) {

@@ -15,6 +15,8 @@ public:
     explicit CliPrompt(std::optional<std::string> password) : password_(std::move(password)) {}
 
     void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
+    void ShowFileMessage(const std::string& text, const std::string& path, const std::string& title,
+                         MessageIcon icon) override;
     std::optional<std::string> AskPassword(bool showWarning) override;
     std::optional<std::string> AskSavePath(const std::string& proposedName) override;
 
@@ -34,6 +36,7 @@ public:
 
 private:
     void Say(const std::string& text) const;
+    static void SayAbout(const std::string& text, const std::string& path);
 
     std::optional<std::string> password_;
     std::string file_;

@@ -220,7 +220,7 @@ SaveResult CBlinkvaleDoc::OnFileSaveAs() {
     if (!chosen || chosen->empty()) return SaveResult::Cancelled;
     const std::string path = WithDefaultExtension(*chosen);
     if (FileExists(path)) {
-        app.prompt.ShowMessage(std::string(kMsgFileExists) + "\n\n" + path, "Blinkvale", MessageIcon::Exclamation);
+        app.prompt.ShowFileMessage(kMsgFileExists, path, "Blinkvale", MessageIcon::Exclamation);
         return SaveResult::Cancelled;
     }
     const int32_t rememberedImeassav = app.theParam.imeassav;
@@ -309,7 +309,7 @@ SaveResult CBlinkvaleDoc::SaveTo(const std::string& path, Replace mode) {
         app.sessionPassword = keptSession;
         m_password = keptPassword;
         if (written.existed) {
-            app.prompt.ShowMessage(std::string(kMsgFileExists) + "\n\n" + path, "Blinkvale", MessageIcon::Exclamation);
+            app.prompt.ShowFileMessage(kMsgFileExists, path, "Blinkvale", MessageIcon::Exclamation);
             return SaveResult::Cancelled;
         }
         ShowError(std::string(kMsgSaveFailed) + "\n" + path + ": " + written.error, "Blinkvale");
@@ -390,7 +390,9 @@ bool CBlinkvaleDoc::OnOpenDocument(const std::string& path) {
     for (const Status& warning : outcome.warnings) prompt.ShowMessage(warning.message, warning.title, MessageIcon::Warning);
     if (!outcome.status) {
         // The program's own message, then which file it is about (an aborted password says nothing).
-        if (!outcome.status.message.empty()) ShowError(outcome.status.message + "\n\n" + path, "Attention");
+        if (!outcome.status.message.empty()) {
+            app.prompt.ShowFileMessage(outcome.status.message, path, "Attention", MessageIcon::Exclamation);
+        }
         return false;
     }
 

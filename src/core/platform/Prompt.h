@@ -17,6 +17,13 @@ public:
     // A message box with an OK button.
     virtual void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) = 0;
 
+    // A message about the file `path`. A dialog shows the path under the message; a tool that
+    // writes lines leads with it ("FILE: message").
+    virtual void ShowFileMessage(const std::string& text, const std::string& path, const std::string& title,
+                                 MessageIcon icon) {
+        ShowMessage(text + "\n\n" + path, title, icon);
+    }
+
     // The "Password" dialog. `showWarning` makes " WRONG PASSWORD ! ! ! " visible. Returns the
     // entry in UTF-8, or nothing for "Abort"; an empty entry counts as "Abort".
     virtual std::optional<std::string> AskPassword(bool showWarning) = 0;
