@@ -36,8 +36,7 @@ std::optional<Series> LoadSeries(const SeriesRequest& request, int& status) {
         }
         series.measurements.push_back(FactsOf(*doc, path));
         if (series.measurements.back().field.Empty()) {
-            std::cerr << path << ": the measurement has no sensitivity map in degrees (no map or no screen "
-                                 "calibration); nothing was compared.\n";
+            std::cerr << NoFieldMessage(path) << '\n';
             status = 2;
             return std::nullopt;
         }
