@@ -1,7 +1,7 @@
 // The desktop program's shell with scripted dialogs: documents and the empty-document rule, the
 // Save commands, the closing questions, tiling, the colour table, Save As refusals, passwords,
-// the command line and drops, the recent-file list, the settings at exit, PDF export and the
-// hand-over to the test run.
+// the command line and drops, the recent-file list, the settings at exit, PDF export, File ›
+// Compare… and File › Trend… with their page window, and the hand-over to the test run.
 
 #include <QAction>
 #include <QFile>
