@@ -6,7 +6,9 @@
 #include "Commands.h"
 #include "JsonDump.h"
 #include "MeasurementSeries.h"
+#include "PageOutput.h"
 #include "compare/Comparison.h"
+#include "view/SeriesPages.h"
 
 namespace bv::cli {
 namespace {
@@ -16,6 +18,7 @@ struct CompareOptions {
     std::string password;
     std::string eye;
     bool json = false;
+    PageOutput page;
 };
 
 Json MeasurementJson(const MeasurementFacts& m) {
@@ -90,6 +93,10 @@ void PrintComparison(const Series& s, const Comparison& c) {
 }
 
 int Compare(const CompareOptions& o) {
+    const bool drawPage = !o.page.out.empty();
+    if (drawPage) {
+        if (const int refused = CheckPageOutput(o.page); refused != 0) return refused;
+    }
     int status = 0;
     const std::optional<Series> s = LoadSeries({{o.a, o.b}, o.password, o.eye}, status);
     if (!s) return status;
@@ -103,7 +110,12 @@ int Compare(const CompareOptions& o) {
     } else {
         PrintComparison(*s, c);
     }
-    return 0;
+    if (!drawPage) return 0;
+    const ComparePageData page = MakeComparePage(s->measurements[0], s->measurements[1], s->eye);
+    const CGrafics kit(s->settings);
+    return WritePageOutput(o.page, "Blinkvale comparison", [&](Canvas& canvas, const Rect& area, bool paper) {
+        DrawComparePage(canvas, area, page, kit, paper);
+    });
 }
 
 }  // namespace
@@ -116,6 +128,7 @@ void AddCompareCommand(CLI::App& app, int& status) {
     cmd->add_option("--eye", o->eye, "left or right: the eye of both files (else from their comments)");
     cmd->add_option("--password", o->password, "Password of encrypted files (or BLINKVALE_PASSWORD)");
     cmd->add_flag("--json", o->json, "One JSON object with every cell and the summary");
+    AddPageOutputOptions(*cmd, o->page, false);
     cmd->callback([o, &status] { status = Compare(*o); });
 }
 

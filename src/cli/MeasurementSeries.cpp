@@ -28,6 +28,7 @@ std::optional<Series> LoadSeries(const SeriesRequest& request, int& status) {
     }
     Series series;
     CliSession session(PasswordFromArgsOrEnv(request.password));
+    series.settings = session.Settings();
     for (const std::string& path : request.files) {
         CBlinkvaleDoc* doc = session.Open(path, status);
         if (doc == nullptr) {
@@ -36,8 +37,7 @@ std::optional<Series> LoadSeries(const SeriesRequest& request, int& status) {
         }
         series.measurements.push_back(FactsOf(*doc, path));
         if (series.measurements.back().field.Empty()) {
-            std::cerr << path << ": the measurement has no sensitivity map in degrees (no map or no screen "
-                                 "calibration); nothing was compared.\n";
+            std::cerr << NoFieldMessage(path) << '\n';
             status = 2;
             return std::nullopt;
         }

@@ -8,6 +8,7 @@
 
 #include "compare/EyeRule.h"
 #include "compare/MeasurementFacts.h"
+#include "params/Param.h"
 
 namespace bv::cli {
 
@@ -20,6 +21,7 @@ struct SeriesRequest {
 struct Series {
     std::vector<MeasurementFacts> measurements;
     std::optional<TestedEye> eye;
+    CParam settings;  // the user's settings file: the pages draw in the user's colours
 };
 
 // The measurements, or nothing with the reason printed; `status` then holds the exit status

@@ -7,8 +7,9 @@
 #include "Commands.h"
 #include "JsonDump.h"
 #include "MeasurementSeries.h"
-#include "compare/CommonGrid.h"
-#include "compare/Trend.h"
+#include "PageOutput.h"
+#include "compare/SeriesTrend.h"
+#include "view/SeriesPages.h"
 
 namespace bv::cli {
 namespace {
@@ -20,14 +21,7 @@ struct TrendOptions {
     bool json = false;
     long long seed = 1;
     int permutations = kMinPermutations;
-};
-
-constexpr double kSecondsPerYear = 365.2425 * 86400;
-
-struct SeriesTrend {
-    CommonGrid grid;
-    TrendResult result;
-    size_t declining = 0;
+    PageOutput page;
 };
 
 Json TrendJson(const Series& s, const SeriesTrend& t) {
@@ -83,9 +77,8 @@ void PrintTrend(const Series& s, const SeriesTrend& t) {
 }
 
 int Trend(const TrendOptions& o) {
-    if (o.files.size() < static_cast<size_t>(kMinPointsPerCell)) {
-        std::cerr << "A trend needs at least " << kMinPointsPerCell << " measurements (got " << o.files.size()
-                  << ").\n";
+    if (const std::string few = TooFewForTrend(o.files.size()); !few.empty()) {
+        std::cerr << few << '\n';
         return 1;
     }
     if (o.permutations < kMinPermutations) {
@@ -96,43 +89,33 @@ int Trend(const TrendOptions& o) {
         std::cerr << "--seed takes a number from 0.\n";
         return 1;
     }
+    const bool drawPage = !o.page.out.empty();
+    if (drawPage) {
+        if (const int refused = CheckPageOutput(o.page); refused != 0) return refused;
+    }
     int status = 0;
     std::optional<Series> s = LoadSeries({o.files, o.password, o.eye}, status);
     if (!s) return status;
-    // Date order; files of the same instant keep the order they were given in.
-    std::stable_sort(s->measurements.begin(), s->measurements.end(),
-                     [](const MeasurementFacts& x, const MeasurementFacts& y) { return x.measuredAt < y.measuredAt; });
-    if (s->measurements.front().measuredAt == s->measurements.back().measuredAt) {
-        std::cerr << "All measurements have the same date: no trend over time can be computed.\n";
-        return 2;
-    }
-    SeriesTrend t;
-    std::vector<FieldMap> maps;
-    for (const MeasurementFacts& m : s->measurements) maps.push_back(m.field);
-    t.grid = ChooseCommonGrid(maps);
-    TrendInput in;
-    const int64_t origin = s->measurements.front().measuredAt;
-    for (const MeasurementFacts& m : s->measurements) {
-        in.years.push_back(static_cast<double>(m.measuredAt - origin) / kSecondsPerYear);
-        in.values.push_back(Resample(m.field, t.grid));
-    }
-    RemoveGeneralHeight(in);
     bv::TrendOptions options;
     options.permutations = o.permutations;
     options.seed = static_cast<uint64_t>(o.seed);
-    t.result = AnalyseTrend(in, options);
-    if (t.result.cells.empty()) {
-        std::cerr << "No cell is covered by " << kMinPointsPerCell << " measurements of different dates: no trend.\n";
+    std::string error;
+    const std::optional<SeriesTrend> t = TrendOfSeries(s->measurements, options, error);
+    if (!t) {
+        std::cerr << error << '\n';
         return 2;
     }
-    t.declining = static_cast<size_t>(std::count_if(t.result.cells.begin(), t.result.cells.end(),
-                                                    [](const CellTrend& c) { return c.p < kCellDeclineLevel; }));
     if (o.json) {
-        std::cout << TrendJson(*s, t).dump(2) << '\n';
+        std::cout << TrendJson(*s, *t).dump(2) << '\n';
     } else {
-        PrintTrend(*s, t);
+        PrintTrend(*s, *t);
     }
-    return 0;
+    if (!drawPage) return 0;
+    const TrendPageData page{s->measurements, s->eye, *t};
+    const CGrafics kit(s->settings);
+    return WritePageOutput(o.page, "Blinkvale trend", [&](Canvas& canvas, const Rect& area, bool paper) {
+        DrawTrendPage(canvas, area, page, kit, paper);
+    });
 }
 
 }  // namespace
@@ -148,6 +131,7 @@ void AddTrendCommand(CLI::App& app, int& status) {
     cmd->add_option("--seed", o->seed, "Seed of the random orders of the permutation test")->capture_default_str();
     cmd->add_option("--permutations", o->permutations, "Random orders drawn when there are more than 5040 orders")
         ->capture_default_str();
+    AddPageOutputOptions(*cmd, o->page, false);
     cmd->callback([o, &status] { status = Trend(*o); });
 }
 

@@ -11,17 +11,13 @@
 
 namespace bv {
 
-namespace {
-
-Status Written(const std::string& path, const QByteArray& bytes, Replace mode) {
+Status WritePageBytes(const std::string& path, const QByteArray& bytes, Replace mode) {
     if (bytes.isEmpty()) return Status::Fail("Could not render the page for " + path + ".", "Error");
     const WriteResult r = WriteFileAtomically(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())), mode);
     if (r.existed) return Status::Fail("File already exists: " + path, "Error");
     if (!r.ok) return Status::Fail("Could not write " + path + ": " + r.error, "Error");
     return Status::Ok();
 }
-
-}  // namespace
 
 Image RenderInstructionPicture() {
     QImage image(kInstructionPictureWidth, kInstructionPictureHeight, QImage::Format_RGB32);
@@ -34,23 +30,19 @@ Image RenderInstructionPicture() {
     return FromQImage(image);
 }
 
-QImage RenderPageImage(const PageInput& in, const CGrafics& kit, const ImageOptions& options) {
-    if (options.size.width() <= 0 || options.size.height() <= 0) return QImage();
-    QImage image(options.size, QImage::Format_RGB32);
+QImage RenderImage(const PageDrawer& draw, QSize size, PageMedium medium) {
+    if (size.width() <= 0 || size.height() <= 0) return QImage();
+    QImage image(size, QImage::Format_RGB32);
     if (image.isNull()) return image;
     image.fill(Qt::white);
     QPainter painter(&image);
     QtCanvas canvas(painter);
-    const Rect page{0, 0, options.size.width(), options.size.height()};
-    if (options.medium == PageMedium::Paper)
-        PrintPage(canvas, page, page, options.colorTable, in, kit);
-    else
-        DrawView(canvas, ScreenView(page, kit, options.colorTable), in, kit);
+    draw(canvas, Rect{0, 0, size.width(), size.height()}, medium == PageMedium::Paper);
     painter.end();
     return image;
 }
 
-QByteArray RenderPagePdf(const PageInput& in, const CGrafics& kit, const PdfOptions& options) {
+QByteArray RenderPdf(const PageDrawer& draw, const PdfOptions& options) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly)) return {};
@@ -65,29 +57,50 @@ QByteArray RenderPagePdf(const PageInput& in, const CGrafics& kit, const PdfOpti
         QPainter painter;
         if (!painter.begin(&writer)) return {};
         QtCanvas canvas(painter);
-        const Rect page{0, 0, writer.width(), writer.height()};
-        PrintPage(canvas, page, page, options.colorTable, in, kit);
+        draw(canvas, Rect{0, 0, writer.width(), writer.height()}, true);
         painter.end();
     }
     buffer.close();
     return bytes;
 }
 
+QByteArray EncodePng(const QImage& image) {
+    QByteArray bytes;
+    if (image.isNull()) return bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) bytes.clear();
+    return bytes;
+}
+
+namespace {
+
+PageDrawer MeasurementDrawer(const PageInput& in, const CGrafics& kit, bool colorTable) {
+    return [&in, &kit, colorTable](Canvas& canvas, const Rect& page, bool paper) {
+        if (paper)
+            PrintPage(canvas, page, page, colorTable, in, kit);
+        else
+            DrawView(canvas, ScreenView(page, kit, colorTable), in, kit);
+    };
+}
+
+}  // namespace
+
+QImage RenderPageImage(const PageInput& in, const CGrafics& kit, const ImageOptions& options) {
+    return RenderImage(MeasurementDrawer(in, kit, options.colorTable), options.size, options.medium);
+}
+
+QByteArray RenderPagePdf(const PageInput& in, const CGrafics& kit, const PdfOptions& options) {
+    return RenderPdf(MeasurementDrawer(in, kit, options.colorTable), options);
+}
+
 Status WritePagePng(const std::string& path, const PageInput& in, const CGrafics& kit, const ImageOptions& options,
                     Replace mode) {
-    const QImage image = RenderPageImage(in, kit, options);
-    QByteArray bytes;
-    if (!image.isNull()) {
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        if (!image.save(&buffer, "PNG")) bytes.clear();
-    }
-    return Written(path, bytes, mode);
+    return WritePageBytes(path, EncodePng(RenderPageImage(in, kit, options)), mode);
 }
 
 Status WritePagePdf(const std::string& path, const PageInput& in, const CGrafics& kit, const PdfOptions& options,
                     Replace mode) {
-    return Written(path, RenderPagePdf(in, kit, options), mode);
+    return WritePageBytes(path, RenderPagePdf(in, kit, options), mode);
 }
 
 }  // namespace bv

@@ -8,6 +8,7 @@
 #include <QPageSize>
 #include <QSize>
 
+#include <functional>
 #include <string>
 
 #include "platform/Canvas.h"
@@ -39,9 +40,21 @@ struct PdfOptions {
 // The instruction picture (958 × 658), drawn once by the core's DrawInstructionPicture.
 Image RenderInstructionPicture();
 
+// Any page the core draws: `draw` gets the canvas and the page in device units, and whether
+// it is paper (the printed geometry) or a screen-like image.
+using PageDrawer = std::function<void(Canvas& canvas, const Rect& page, bool paper)>;
+QImage RenderImage(const PageDrawer& draw, QSize size, PageMedium medium = PageMedium::Screen);
+QByteArray RenderPdf(const PageDrawer& draw, const PdfOptions& options);
+// The image as PNG bytes; empty when it could not be encoded.
+QByteArray EncodePng(const QImage& image);
+
 QImage RenderPageImage(const PageInput& in, const CGrafics& kit, const ImageOptions& options);
 // The encoded PDF (one page); empty when it could not be produced.
 QByteArray RenderPagePdf(const PageInput& in, const CGrafics& kit, const PdfOptions& options);
+
+// `bytes` written through a temporary file and renamed; a failure when they are empty (the page
+// could not be rendered).
+Status WritePageBytes(const std::string& path, const QByteArray& bytes, Replace mode);
 
 // Written through a temporary file and renamed, so no half file is left behind.
 Status WritePagePng(const std::string& path, const PageInput& in, const CGrafics& kit,

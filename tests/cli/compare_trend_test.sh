@@ -1,7 +1,8 @@
 #!/bin/bash
 # compare and trend through the command-line tool: the eye rule, the date order, too few files,
 # files that cannot be read (a clear message, a failing status, nothing on standard output),
-# and the JSON forms.
+# the JSON forms, and the pages written with -o (PDF and PNG, never replacing a file, never a
+# name other than .pdf or .png, nothing written when the files are refused).
 #
 # Usage: compare_trend_test.sh BLINKVALE_CLI PYTHON3
 set -u
@@ -97,6 +98,36 @@ expect samedate 2 "$CLI" trend "$WORK/r1.vft" "$WORK/r1.vft" "$WORK/r1.vft"
 says samedate "same date"; silent samedate
 expect baddate 1 "$CLI" simulate -o "$WORK/x.vft" --seed 1 --date 2026-02-30
 [ ! -e "$WORK/x.vft" ] || fail "baddate: a file was written"
+
+# Pages: PDF and PNG are written.
+is_pdf() { [ "$(head -c 5 "$1")" = "%PDF-" ] || fail "$1 is not a PDF"; }
+is_png() { [ "$(head -c 4 "$1" | tail -c 3)" = "PNG" ] || fail "$1 is not a PNG"; }
+expect cpdf 0 "$CLI" compare "$WORK/r1.vft" "$WORK/r2.vft" -o "$WORK/c.pdf"
+is_pdf "$WORK/c.pdf"
+expect cpng 0 "$CLI" compare "$WORK/r1.vft" "$WORK/r2.vft" -o "$WORK/c.png" --size 800x600
+is_png "$WORK/c.png"
+expect tpdf 0 "$CLI" trend "$WORK/r3.vft" "$WORK/r1.vft" "$WORK/r2.vft" -o "$WORK/t.pdf" --paper letter --landscape
+is_pdf "$WORK/t.pdf"
+expect tpng 0 "$CLI" trend "$WORK/r3.vft" "$WORK/r1.vft" "$WORK/r2.vft" -o "$WORK/t.png"
+is_png "$WORK/t.png"
+# An existing file is never replaced (a page, or a measurement under a page's name).
+cp "$WORK/c.png" "$WORK/keep.png"
+expect cagain 4 "$CLI" compare "$WORK/r1.vft" "$WORK/r2.vft" -o "$WORK/c.png"
+cmp -s "$WORK/c.png" "$WORK/keep.png" || fail "cagain: the existing page was changed"
+cp "$WORK/r2.vft" "$WORK/m.pdf"
+expect tagain 4 "$CLI" trend "$WORK/r1.vft" "$WORK/r2.vft" "$WORK/r3.vft" -o "$WORK/m.pdf"
+cmp -s "$WORK/m.pdf" "$WORK/r2.vft" || fail "tagain: the existing file was changed"
+# Only .pdf and .png names: a measurement can never be written over.
+cp "$WORK/r2.vft" "$WORK/keep.vft"
+expect cvft 1 "$CLI" compare "$WORK/r1.vft" "$WORK/r2.vft" -o "$WORK/r2.vft"
+cmp -s "$WORK/r2.vft" "$WORK/keep.vft" || fail "cvft: the measurement was changed"
+expect tnew 1 "$CLI" trend "$WORK/r1.vft" "$WORK/r2.vft" "$WORK/r3.vft" -o "$WORK/new.vft"
+[ ! -e "$WORK/new.vft" ] || fail "tnew: a .vft was written"
+# Refused files: nothing written.
+expect cbad 2 "$CLI" compare "$WORK/bad.vft" "$WORK/r1.vft" -o "$WORK/bad.pdf"
+[ ! -e "$WORK/bad.pdf" ] || fail "cbad: a page was written for a refused file"
+expect teyes 2 "$CLI" trend "$WORK/r1.vft" "$WORK/r2.vft" "$WORK/l1.vft" -o "$WORK/eyes.pdf"
+[ ! -e "$WORK/eyes.pdf" ] || fail "teyes: a page was written for different eyes"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"

@@ -87,14 +87,14 @@ public:
         yesAnswers.pop_front();
         return a;
     }
-    std::vector<std::string> AskOpenPaths() override {
-        if (openPaths.empty()) {
-            ADD_FAILURE() << "unexpected open dialog";
-            return {};
-        }
-        std::vector<std::string> a = openPaths.front();
-        openPaths.pop_front();
-        return a;
+    std::vector<std::string> AskOpenPaths() override { return Next(openPaths, "open dialog"); }
+    std::vector<std::string> AskMeasurementPaths(const std::string& title) override {
+        chooserTitles.push_back(title);
+        return Next(measurementPaths, "open dialog of compare or trend");
+    }
+    std::optional<std::string> AskPagePath(const std::string& proposedName) override {
+        proposedNames.push_back(proposedName);
+        return Next(pagePaths, "page save dialog");
     }
     std::optional<std::string> AskExportPath(const std::string& proposedName) override {
         proposedNames.push_back(proposedName);
@@ -114,7 +114,8 @@ public:
     // Scripts not used up mean the program asked less than the test expected.
     bool AllUsed() const {
         return passwords.empty() && savePaths.empty() && saveAnswers.empty() && okAnswers.empty() &&
-               yesAnswers.empty() && openPaths.empty() && exportPaths.empty() && dicomPaths.empty();
+               yesAnswers.empty() && openPaths.empty() && exportPaths.empty() && dicomPaths.empty() &&
+               measurementPaths.empty() && pagePaths.empty();
     }
 
     std::deque<std::optional<std::string>> passwords;
@@ -122,9 +123,13 @@ public:
     std::deque<gui::SaveAnswer> saveAnswers;
     std::deque<bool> okAnswers;
     std::deque<bool> yesAnswers;
-    std::deque<std::vector<std::string>> openPaths;
+    using Paths = std::vector<std::string>;
+    std::deque<Paths> openPaths;
     std::deque<std::optional<std::string>> exportPaths;
     std::deque<std::optional<std::string>> dicomPaths;
+    std::deque<Paths> measurementPaths;
+    std::deque<std::optional<std::string>> pagePaths;
+    std::vector<std::string> chooserTitles;
 
     std::vector<bool> passwordWarnings;
     std::vector<std::string> proposedNames;
@@ -134,12 +139,14 @@ public:
     int saveQuestions = 0;
 
 private:
-    static std::optional<std::string> Next(std::deque<std::optional<std::string>>& queue, const char* what) {
+    // The next scripted answer; a cancelled dialog's answer when none is left.
+    template <class T>
+    static T Next(std::deque<T>& queue, const char* what) {
         if (queue.empty()) {
             ADD_FAILURE() << "unexpected " << what;
-            return std::nullopt;
+            return T{};
         }
-        std::optional<std::string> a = queue.front();
+        T a = queue.front();
         queue.pop_front();
         return a;
     }

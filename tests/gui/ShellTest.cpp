@@ -1,13 +1,15 @@
 // The desktop program's shell with scripted dialogs: documents and the empty-document rule, the
 // Save commands, the closing questions, tiling, the colour table, Save As refusals, passwords,
-// the command line and drops, the recent-file list, the settings at exit, PDF export and the
-// hand-over to the test run.
+// the command line and drops, the recent-file list, the settings at exit, PDF export, File ›
+// Compare… and File › Trend… with their page window, and the hand-over to the test run.
 
 #include <QAction>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QSettings>
@@ -26,9 +28,11 @@
 #include "gui/platform/QtPrompt.h"
 #include "gui/view/BlinkvaleView.h"
 #include "gui/view/RunHost.h"
+#include "gui/view/SeriesWindow.h"
 #include "params/SettingsFile.h"
 #include "util/AtomicFile.h"
 #include "view/Grafics.h"
+#include "view/RecordingCanvas.h"
 
 namespace bv::guitest {
 namespace {
@@ -428,6 +432,132 @@ TEST_F(ShellTest, ExportPdfWritesThePrintedPage) {
     Frame().OnExportPdf();
     EXPECT_TRUE(prompt.Showed("must end in \".pdf\""));
     EXPECT_EQ(ReadBytes(dir.File("Blinkvale1.vft")), "measurement");
+}
+
+// ---------------------------------------------------------------------------------------------
+// File > Compare and File > Trend
+
+class SeriesTest : public ShellTest {
+protected:
+    // A measurement saved as `name`, measured on `date` (seconds), its comment naming the eye or
+    // not; enciphered with "secret" when asked.
+    std::string Saved(const std::string& name, int64_t date, const std::string& comment, bool encipher = false) {
+        CChildFrame* child = MeasuredWindow();
+        child->Document().m_raw.tmeasured = date;
+        child->Document().m_paramSaved.comment = comment;
+        State().theParam.iencrypt = encipher ? 1 : 0;
+        prompt.savePaths.push_back(dir.File(name));
+        if (encipher) prompt.passwords.push_back("secret");
+        EXPECT_EQ(Frame().SaveDocument(*child, true), SaveResult::Saved);
+        State().theParam.iencrypt = 0;
+        Frame().OnFileClose();
+        return dir.File(name);
+    }
+    // The page windows open now.
+    static std::vector<gui::CSeriesWindow*> PageWindows() {
+        std::vector<gui::CSeriesWindow*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* page = qobject_cast<gui::CSeriesWindow*>(w); page != nullptr && page->isVisible()) out.push_back(page);
+        return out;
+    }
+    static void CloseAll() {
+        for (gui::CSeriesWindow* w : PageWindows()) w->close();
+        Flush();
+    }
+    // The File menu's command with this text (mnemonic included).
+    QAction* FileCommand(const QString& text) {
+        for (QAction* a : Frame().menuBar()->actions().first()->menu()->actions())
+            if (a->text() == text) return a;
+        ADD_FAILURE() << "no File command " << text.toStdString();
+        return nullptr;
+    }
+    static constexpr int64_t kYear = 365 * 86400;
+    static constexpr int64_t k2024 = 1704110400;
+};
+
+TEST_F(SeriesTest, CompareShowsThePageAndRefusesWhatCannotBeCompared) {
+    const std::string r1 = Saved("r1.vft", k2024, "right eye");
+    const std::string r2 = Saved("r2.vft", k2024 + kYear, "OD", true);
+    const std::string l1 = Saved("l1.vft", k2024 + kYear, "left eye");
+    const std::string n1 = Saved("n1.vft", k2024 + 2 * kYear, "after lunch");
+    std::ofstream(dir.File("bad.vft")) << "not a measurement";
+    QAction* compare = FileCommand(QStringLiteral("Co&mpare..."));
+    ASSERT_NE(compare, nullptr);
+    EXPECT_TRUE(compare->isEnabled());
+
+    // Two files of one eye, the second enciphered: its password is asked as opening asks it.
+    prompt.measurementPaths.push_back({r1, r2});
+    prompt.passwords.push_back("secret");
+    compare->trigger();
+    ASSERT_EQ(PageWindows().size(), 1u);
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().text;
+    gui::CSeriesWindow* page = PageWindows().front();
+    EXPECT_EQ(page->windowTitle(), QStringLiteral("Compare r1.vft - r2.vft"));
+    // Saved as PDF and PNG; any other name is refused, so no measurement is written over.
+    prompt.pagePaths = {dir.File("cmp.pdf"), dir.File("cmp.png"), r1};
+    const std::string before = ReadBytes(r1);
+    page->OnSaveAs();
+    page->OnSaveAs();
+    page->OnSaveAs();
+    EXPECT_EQ(prompt.proposedNames.back(), "Comparison.pdf");
+    EXPECT_EQ(ReadBytes(dir.File("cmp.pdf")).substr(0, 5), "%PDF-");
+    EXPECT_EQ(ReadBytes(dir.File("cmp.png")).substr(1, 3), "PNG");
+    EXPECT_TRUE(prompt.Showed("must end in \".pdf\" or \".png\""));
+    EXPECT_EQ(ReadBytes(r1), before);
+    CloseAll();
+    prompt.messages.clear();
+
+    // Refusals, each with its reason and no page: different eyes, an unreadable file, a count
+    // other than two. A cancelled dialog says nothing.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{r1, l1}, "Different eyes"}, {{dir.File("bad.vft"), r1}, "bad.vft"}, {{r1}, "exactly two"}};
+    for (const auto& [files, reason] : refused) {
+        prompt.measurementPaths.push_back(files);
+        compare->trigger();
+        EXPECT_TRUE(prompt.Showed(reason)) << reason;
+        EXPECT_TRUE(PageWindows().empty()) << reason;
+        prompt.messages.clear();
+    }
+    prompt.measurementPaths.push_back({});
+    compare->trigger();
+    EXPECT_TRUE(prompt.messages.empty());
+
+    // A file that names no eye: a warning, and the page all the same.
+    prompt.measurementPaths.push_back({r1, n1});
+    compare->trigger();
+    EXPECT_TRUE(prompt.Showed("names no eye"));
+    EXPECT_EQ(PageWindows().size(), 1u);
+    CloseAll();
+}
+
+TEST_F(SeriesTest, TrendNeedsThreeFilesAndPutsThemInDateOrder) {
+    const std::string a = Saved("a.vft", k2024, "rechts");
+    const std::string b = Saved("b.vft", k2024 + kYear, "rechts");
+    const std::string c = Saved("c.vft", k2024 + 2 * kYear, "rechts");
+    QAction* trend = FileCommand(QStringLiteral("&Trend..."));
+    ASSERT_NE(trend, nullptr);
+
+    prompt.measurementPaths.push_back({a, b});
+    trend->trigger();
+    EXPECT_TRUE(prompt.Showed("at least 3 measurements"));
+    EXPECT_TRUE(PageWindows().empty());
+    prompt.messages.clear();
+
+    prompt.measurementPaths.push_back({c, a, b});
+    trend->trigger();
+    EXPECT_TRUE(prompt.messages.empty());
+    ASSERT_EQ(PageWindows().size(), 1u);
+    EXPECT_EQ(PageWindows().front()->windowTitle(), QStringLiteral("Trend of 3 measurements"));
+    EXPECT_EQ(prompt.chooserTitles.back(), "Trend: choose three or more measurements of one eye");
+    // The page as the window paints it lists the files by date, whatever order they came in.
+    const QImage shown = PageWindows().front()->centralWidget()->grab().toImage();
+    EXPECT_FALSE(shown.isNull());
+    RecordingCanvas cv;
+    PageWindows().front()->Drawer()(cv, Rect{0, 0, 1200, 800}, false);
+    const DrawCall* first = cv.FindTextStartingWith("1.  ");
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->text.find("a.vft"), std::string::npos) << first->text;
+    CloseAll();
 }
 
 // The recovery copy of a finished measurement: kept until it is saved or its window closes,

@@ -1,7 +1,8 @@
 #!/bin/bash
-# Every word of the printed page lies inside the page at every paper size the program offers
-# (A4 and letter, upright and across), measured on the PDF's own text boxes, with a long user
-# name and file path. The frame itself is checked on the drawing calls by the core's tests.
+# Every word of the printed pages — the measurement page, the comparison and the trend — lies
+# inside the page at every paper size the program offers (A4 and letter, upright and across),
+# measured on the PDF's own text boxes, with a long user name and long file paths. The frame
+# itself is checked on the drawing calls by the core's tests.
 #
 # Usage: report_words_inside_test.sh BLINKVALE_CLI PDFTOTEXT
 set -eu
@@ -13,23 +14,32 @@ export BLINKVALE_CONFIG_DIR="$WORK/cfg"
 mkdir -p "$BLINKVALE_CONFIG_DIR" "$WORK/Dokumente/Augen/Gesichtsfeld/2026"
 M="$WORK/Dokumente/Augen/Gesichtsfeld/2026/Blinkvale-links-Nachkontrolle-0012.vft"
 "$CLI" simulate -o "$M" --seed 9 --set iautogrid=0 --set nflashy=5 > /dev/null
+D="$WORK/Dokumente/Augen/Gesichtsfeld/Verlaufskontrollen-nach-der-Operation/2026"
+mkdir -p "$D"
+series=()
+for i in 1 2 3 4; do
+    f="$D/Blinkvale-links-Verlaufskontrolle-nach-der-Operation-Nummer-000$i.vft"
+    "$CLI" simulate -o "$f" --seed "$i" --date "202$i-03-0$i" --comment "linkes Auge" --set iautogrid=0 \
+        --set nflashy=5 > /dev/null
+    series+=("$f")
+done
 fail=0
 for paper in A4 letter; do
     for orientation in "" --landscape; do
         out="$WORK/$paper$orientation.pdf"
         "$CLI" report "$M" -o "$out" --paper "$paper" $orientation > /dev/null
         "$PDFTOTEXT" -bbox "$out" "$WORK/words.html"
-        python3 - "$WORK/words.html" "$paper$orientation" << 'PY' || fail=1
-import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
-page = re.search(r'<page width="([0-9.]+)" height="([0-9.]+)"', text)
-width, height = float(page.group(1)), float(page.group(2))
-words = re.findall(r'xMin="([0-9.]+)" yMin="([0-9.]+)" xMax="([0-9.]+)" yMax="([0-9.]+)">([^<]*)<', text)
-outside = [w[4] for w in words
-           if float(w[0]) < 0 or float(w[1]) < 0 or float(w[2]) > width or float(w[3]) > height]
-print(f"{sys.argv[2]}: {len(words)} words on {width:.0f} x {height:.0f} pt, {len(outside)} outside {outside[:5]}")
-sys.exit(0 if words and not outside else 1)
-PY
+        python3 "$(dirname "$0")/words_inside.py" "$WORK/words.html" "report $paper$orientation" || fail=1
+        out="$WORK/compare-$paper$orientation.pdf"
+        "$CLI" compare "${series[0]}" "${series[1]}" -o "$out" --paper "$paper" $orientation > /dev/null
+        "$PDFTOTEXT" -bbox "$out" "$WORK/words.html"
+        python3 "$(dirname "$0")/words_inside.py" "$WORK/words.html" "compare $paper$orientation" \
+            Difference 2021-03-01 2022-03-02 Fixation || fail=1
+        out="$WORK/trend-$paper$orientation.pdf"
+        "$CLI" trend "${series[@]}" -o "$out" --paper "$paper" $orientation > /dev/null
+        "$PDFTOTEXT" -bbox "$out" "$WORK/words.html"
+        python3 "$(dirname "$0")/words_inside.py" "$WORK/words.html" "trend $paper$orientation" \
+            Slope Whole 2024-03-04 Measurements || fail=1
     done
 done
 exit $fail

@@ -24,6 +24,11 @@ MeasurementFacts FactsOf(const CBlinkvaleDoc& doc, const std::string& name) {
     return f;
 }
 
+std::string NoFieldMessage(const std::string& name) {
+    return name + ": the measurement has no sensitivity map in degrees (no map or no screen calibration); nothing "
+                  "was compared.";
+}
+
 std::string UtcDate(int64_t seconds) {
     using namespace std::chrono;
     const auto days = floor<std::chrono::days>(sys_seconds{std::chrono::seconds{seconds}});

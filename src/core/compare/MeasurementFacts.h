@@ -25,6 +25,9 @@ struct MeasurementFacts {
 
 MeasurementFacts FactsOf(const CBlinkvaleDoc& doc, const std::string& name);
 
+// Why a measurement without a map in degrees cannot be compared.
+std::string NoFieldMessage(const std::string& name);
+
 // "YYYY-MM-DD" of a time in UTC.
 std::string UtcDate(int64_t seconds);
 

@@ -27,6 +27,7 @@
 #include "gui/app/BlinkvaleApp.h"
 #include "gui/app/ChildFrame.h"
 #include "gui/app/DicomExportAction.h"
+#include "gui/app/SeriesCommands.h"
 #include "gui/app/FrameGeometry.h"
 #include "gui/app/RecentFiles.h"
 #include "gui/app/RecoveryCopies.h"
@@ -134,6 +135,12 @@ void CMainFrame::CreateActions() {
     actions_.fileSave->setShortcut(QKeySequence::Save);
     actions_.fileSaveAs = make(QStringLiteral("Save &As..."), QStringLiteral("Save the active document with a new name"),
                                [this] { OnFileSaveAs(); });
+    actions_.compare = make(QStringLiteral("Co&mpare..."),
+                            QStringLiteral("Compare two measurements of one eye: both maps and their difference"),
+                            [this] { OnFileCompare(); });
+    actions_.trend = make(QStringLiteral("&Trend..."),
+                          QStringLiteral("The trend of three or more measurements of one eye over time"),
+                          [this] { OnFileTrend(); });
     actions_.exportPdf = make(QStringLiteral("&Export PDF..."), QStringLiteral("Write the printed page into a PDF file"),
                               [this] { OnExportPdf(); });
     actions_.exportDicom = make(QStringLiteral("Export &DICOM..."),
@@ -196,6 +203,9 @@ void CMainFrame::CreateMenus() {
     fileMenu_->addAction(actions_.fileClose);
     fileMenu_->addAction(actions_.fileSave);
     fileMenu_->addAction(actions_.fileSaveAs);
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(actions_.compare);
+    fileMenu_->addAction(actions_.trend);
     fileMenu_->addSeparator();
     fileMenu_->addAction(actions_.exportPdf);
     fileMenu_->addAction(actions_.exportDicom);
@@ -523,6 +533,10 @@ void CMainFrame::OnPrintSetup() {
     QPageSetupDialog dialog(&app_.Printer(), this);
     dialog.exec();
 }
+
+void CMainFrame::OnFileCompare() { CompareMeasurements(app_, this); }
+
+void CMainFrame::OnFileTrend() { TrendOfMeasurements(app_, this); }
 
 void CMainFrame::OnExportPdf() {
     CChildFrame* child = ActiveChild();

@@ -56,6 +56,9 @@ public:
     void OnPrint();
     void OnPrintPreview();
     void OnPrintSetup();
+    // File > Compare and File > Trend: the page in a window of its own.
+    void OnFileCompare();
+    void OnFileTrend();
     void OnExportPdf();
     void OnExportDicom();
     void OnAbout();
@@ -98,6 +101,8 @@ public:
         QAction* fileClose = nullptr;
         QAction* fileSave = nullptr;
         QAction* fileSaveAs = nullptr;
+        QAction* compare = nullptr;
+        QAction* trend = nullptr;
         QAction* exportPdf = nullptr;
         QAction* exportDicom = nullptr;
         QAction* print = nullptr;

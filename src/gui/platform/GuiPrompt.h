@@ -24,6 +24,11 @@ public:
     virtual bool AskYesNo(const std::string& text, const std::string& title) = 0;
     // The open dialog; empty when cancelled.
     virtual std::vector<std::string> AskOpenPaths() = 0;
+    // The files of File > Compare or File > Trend, chosen in an open dialog titled `title`;
+    // empty when cancelled.
+    virtual std::vector<std::string> AskMeasurementPaths(const std::string& title) = 0;
+    // Where a comparison or trend page is saved, as PDF or PNG; nothing when cancelled.
+    virtual std::optional<std::string> AskPagePath(const std::string& proposedName) = 0;
     // Where File > Export PDF writes; nothing when cancelled.
     virtual std::optional<std::string> AskExportPath(const std::string& proposedName) = 0;
     // Where File > Export DICOM writes; nothing when cancelled.

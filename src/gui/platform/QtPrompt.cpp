@@ -97,20 +97,23 @@ bool QtPrompt::AskOkCancel(const std::string& text, const std::string& title) {
     return box.exec() == QMessageBox::Ok;
 }
 
-std::vector<std::string> QtPrompt::AskOpenPaths() {
-    const QStringList files =
-        QFileDialog::getOpenFileNames(parent_, QStringLiteral("Open"), StartFolder(), QString::fromLatin1(kOpenFilter));
+std::vector<std::string> QtPrompt::AskOpenPaths() { return AskMeasurementPaths("Open"); }
+
+std::vector<std::string> QtPrompt::AskMeasurementPaths(const std::string& title) {
+    const QStringList files = QFileDialog::getOpenFileNames(parent_, QString::fromStdString(title), StartFolder(),
+                                                            QString::fromLatin1(kOpenFilter));
     std::vector<std::string> paths;
     for (const QString& f : files) paths.push_back(ToLocalPath(f));
     if (!files.isEmpty()) Remember(files.first());
     return paths;
 }
 
-std::optional<std::string> QtPrompt::AskExportPath(const std::string& proposedName) {
-    QFileDialog dialog(parent_, QStringLiteral("Export PDF"), StartFolder(), QStringLiteral("PDF Files (*.pdf)"));
+std::optional<std::string> QtPrompt::AskSaveAs(const QString& title, const QString& filter, const QString& suffix,
+                                               const std::string& proposedName) {
+    QFileDialog dialog(parent_, title, StartFolder(), filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.setDefaultSuffix(suffix);
     dialog.selectFile(FromLocalPath(proposedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString path = dialog.selectedFiles().first();
@@ -118,16 +121,19 @@ std::optional<std::string> QtPrompt::AskExportPath(const std::string& proposedNa
     return ToLocalPath(path);
 }
 
+std::optional<std::string> QtPrompt::AskPagePath(const std::string& proposedName) {
+    return AskSaveAs(QStringLiteral("Save Page"), QStringLiteral("PDF Files (*.pdf);;PNG Images (*.png)"),
+                     QStringLiteral("pdf"), proposedName);
+}
+
+std::optional<std::string> QtPrompt::AskExportPath(const std::string& proposedName) {
+    return AskSaveAs(QStringLiteral("Export PDF"), QStringLiteral("PDF Files (*.pdf)"), QStringLiteral("pdf"),
+                     proposedName);
+}
+
 std::optional<std::string> QtPrompt::AskDicomExportPath(const std::string& proposedName) {
-    QFileDialog dialog(parent_, QStringLiteral("Export DICOM"), StartFolder(), QStringLiteral("DICOM Files (*.dcm)"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("dcm"));
-    dialog.selectFile(FromLocalPath(proposedName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    const QString path = dialog.selectedFiles().first();
-    Remember(path);
-    return ToLocalPath(path);
+    return AskSaveAs(QStringLiteral("Export DICOM"), QStringLiteral("DICOM Files (*.dcm)"), QStringLiteral("dcm"),
+                     proposedName);
 }
 
 void QtPrompt::ShowUpdateNotice(const std::string& text, bool showLink) {

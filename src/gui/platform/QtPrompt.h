@@ -25,6 +25,8 @@ public:
     bool AskOkCancel(const std::string& text, const std::string& title) override;
     bool AskYesNo(const std::string& text, const std::string& title) override;
     std::vector<std::string> AskOpenPaths() override;
+    std::vector<std::string> AskMeasurementPaths(const std::string& title) override;
+    std::optional<std::string> AskPagePath(const std::string& proposedName) override;
     std::optional<std::string> AskExportPath(const std::string& proposedName) override;
     std::optional<std::string> AskDicomExportPath(const std::string& proposedName) override;
     void ShowUpdateNotice(const std::string& text, bool showLink) override;
@@ -33,6 +35,9 @@ private:
     // The folder the next file dialog opens in: the last one used, else the home folder.
     QString StartFolder() const;
     void Remember(const QString& path);
+    // A save dialog: `suffix` is added to a name without one.
+    std::optional<std::string> AskSaveAs(const QString& title, const QString& filter, const QString& suffix,
+                                         const std::string& proposedName);
 
     QPointer<QWidget> parent_;
     QString lastFolder_;

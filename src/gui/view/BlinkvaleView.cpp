@@ -4,9 +4,6 @@
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QStatusBar>
 
 #include <cctype>
@@ -17,6 +14,7 @@
 #include "gui/app/BlinkvaleApp.h"
 #include "gui/app/MainFrame.h"
 #include "gui/platform/GuiPrompt.h"
+#include "gui/view/PrinterPaint.h"
 #include "gui/view/RunHost.h"
 #include "qtcanvas/PageRender.h"
 #include "qtcanvas/QtCanvas.h"
@@ -138,38 +136,16 @@ void CBlinkvaleView::OnShowFlashGrid() {
     host->ShowFlashGrid(doc_);
 }
 
-void CBlinkvaleView::PrintOn(QPrinter& printer) {
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        frame_.App().Prompt().ShowMessage("The page could not be printed: the printer refused to start.", "Error",
-                                          MessageIcon::Error);
-        return;
-    }
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    {
-        QtCanvas canvas(painter);
-        Draw(canvas, Rect{0, 0, page.width(), page.height()}, true);
-    }
-    painter.end();
+PageDrawer CBlinkvaleView::Drawer() {
+    return [this](Canvas& canvas, const Rect& area, bool paper) { Draw(canvas, area, paper); };
 }
 
-void CBlinkvaleView::OnPrint() {
-    QPrinter& printer = frame_.App().Printer();
-    QPrintDialog dialog(&printer, this);
-    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-    if (dialog.exec() != QDialog::Accepted) return;
-    printing_ = true;
-    PrintOn(printer);
-    printing_ = false;
-}
+void CBlinkvaleView::PrintOn(QPrinter& printer) { PaintOnPrinter(printer, Drawer(), frame_.App().Prompt()); }
+
+void CBlinkvaleView::OnPrint() { PrintWithDialog(frame_.App().Printer(), Drawer(), frame_.App().Prompt(), this, printing_); }
 
 void CBlinkvaleView::OnPrintPreview() {
-    QPrinter& printer = frame_.App().Printer();
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* p) { PrintOn(*p); });
-    printing_ = true;
-    preview.exec();
-    printing_ = false;
+    ShowPrintPreview(frame_.App().Printer(), Drawer(), frame_.App().Prompt(), this, printing_);
     update();
 }
 

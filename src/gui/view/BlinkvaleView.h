@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "qtcanvas/PageRender.h"
+
 class QPrinter;
 
 namespace bv {
@@ -56,6 +58,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
+    PageDrawer Drawer();
     // The page on `canvas`: `area` is the client rectangle on screen or the printable page.
     void Draw(Canvas& canvas, const Rect& area, bool paper);
 

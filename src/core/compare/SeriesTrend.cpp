@@ -1,0 +1,49 @@
+#include "compare/SeriesTrend.h"
+
+#include <algorithm>
+
+namespace bv {
+namespace {
+
+constexpr double kSecondsPerYear = 365.2425 * 86400;
+
+}  // namespace
+
+std::string TooFewForTrend(size_t files) {
+    if (files >= static_cast<size_t>(kMinPointsPerCell)) return {};
+    return "A trend needs at least " + std::to_string(kMinPointsPerCell) + " measurements (got " +
+           std::to_string(files) + ").";
+}
+
+std::optional<SeriesTrend> TrendOfSeries(std::vector<MeasurementFacts>& measurements, const TrendOptions& options,
+                                         std::string& error) {
+    if (error = TooFewForTrend(measurements.size()); !error.empty()) return std::nullopt;
+    std::stable_sort(measurements.begin(), measurements.end(),
+                     [](const MeasurementFacts& x, const MeasurementFacts& y) { return x.measuredAt < y.measuredAt; });
+    if (measurements.front().measuredAt == measurements.back().measuredAt) {
+        error = "All measurements have the same date: no trend over time can be computed.";
+        return std::nullopt;
+    }
+    SeriesTrend t;
+    std::vector<FieldMap> maps;
+    for (const MeasurementFacts& m : measurements) maps.push_back(m.field);
+    t.grid = ChooseCommonGrid(maps);
+    TrendInput in;
+    const int64_t origin = measurements.front().measuredAt;
+    for (const MeasurementFacts& m : measurements) {
+        in.years.push_back(static_cast<double>(m.measuredAt - origin) / kSecondsPerYear);
+        in.values.push_back(Resample(m.field, t.grid));
+    }
+    RemoveGeneralHeight(in);
+    t.result = AnalyseTrend(in, options);
+    if (t.result.cells.empty()) {
+        error = "No cell is covered by " + std::to_string(kMinPointsPerCell) +
+                " measurements of different dates: no trend.";
+        return std::nullopt;
+    }
+    t.declining = static_cast<size_t>(std::count_if(t.result.cells.begin(), t.result.cells.end(),
+                                                    [](const CellTrend& c) { return c.p < kCellDeclineLevel; }));
+    return t;
+}
+
+}  // namespace bv

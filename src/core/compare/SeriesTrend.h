@@ -1,0 +1,31 @@
+#pragma once
+// The trend of a series of measurements as the command-line tool and the desktop program show
+// it: the measurements put in date order, their maps on one common grid, the general height of
+// each taken out, the pointwise regressions and the combined permutation test.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compare/CommonGrid.h"
+#include "compare/MeasurementFacts.h"
+#include "compare/Trend.h"
+
+namespace bv {
+
+struct SeriesTrend {
+    CommonGrid grid;
+    TrendResult result;
+    size_t declining = 0;  // cells with p < kCellDeclineLevel
+};
+
+// "A trend needs at least 3 measurements (got 2)." when there are too few, else empty.
+std::string TooFewForTrend(size_t files);
+
+// Sorts `measurements` by date (files of the same instant keep their order) and analyses them.
+// Nothing, with the reason in `error`, when all have the same date or no cell has enough values.
+std::optional<SeriesTrend> TrendOfSeries(std::vector<MeasurementFacts>& measurements, const TrendOptions& options,
+                                         std::string& error);
+
+}  // namespace bv

@@ -1,0 +1,316 @@
+#include "view/SeriesPages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "view/FieldPlot.h"
+#include "view/Format.h"
+#include "view/MapPlot.h"
+#include "view/Palette.h"
+#include "view/TextFit.h"
+
+namespace bv {
+namespace {
+
+constexpr Colorref kBlack = Rgb(0, 0, 0);
+constexpr Colorref kWorse = Rgb(192, 0, 0);
+constexpr int32_t kSensitivityFields = 10;
+constexpr int32_t kChangeFields = 11;  // odd, so that the middle field is zero
+
+// Sizes follow one unit, the height of a text line's font: small enough for the page's figures
+// to fit beside the maps on paper and on a window.
+struct Layout {
+    Canvas& cv;
+    Rect area;  // inside the margin
+    int32_t unit;
+    int32_t lineWidth;
+    int32_t y;
+
+    Font Title() const { return Font{2 * unit, true, true}; }
+    Font Text() const { return Font{unit, false, true}; }
+    Font Bold() const { return Font{unit, true, true}; }
+    Font Small() const { return Font{std::max(1, unit * 4 / 5), false, true}; }
+    int32_t Step(const Font& f) const { return f.height * 7 / 5; }
+
+    // One line from x to `right`, fitted, then the cursor moves down.
+    void Line(const std::string& text, const Font& font, int32_t x, int32_t right) {
+        cv.SelectFont(font);
+        TextOutWithin(cv, Point{x, y}, text, right);
+        y += Step(font);
+    }
+    void Line(const std::string& text, const Font& font) { Line(text, font, area.left, area.right); }
+    void TitleLine(const std::string& text) {
+        cv.SelectFont(Title());
+        DrawTextWithin(cv, Rect{area.left, y, area.right, y + Title().height}, text,
+                       textflag::kHCenter | textflag::kTop | textflag::kSingleLine);
+        y += Step(Title());
+    }
+};
+
+Layout StartPage(Canvas& cv, const Rect& page, const CGrafics& kit, bool paper) {
+    cv.FillRect(page, kit.whiteBrush.color);
+    const int32_t shorter = std::min(page.Width(), page.Height());
+    const int32_t margin = TruncInt(shorter * (paper ? 0.07 : 0.03));
+    const Rect area{page.left + margin, page.top + margin, page.right - margin, page.bottom - margin};
+    const int32_t unit = std::max(6, std::min(area.Width() / 55, area.Height() / 50));
+    cv.SetTransparentText(true);
+    cv.SetTextColor(kBlack);
+    return Layout{cv, area, unit, std::max(1, unit / (paper ? 10 : 14)), area.top};
+}
+
+// "2026-01-10  name.vft  (folder)": the file's own name before the folder, which is the first
+// thing cut when the line is too long.
+std::string FileLine(const MeasurementFacts& m) {
+    const size_t slash = m.name.find_last_of('/');
+    std::string line = UtcDate(m.measuredAt) + "   " + (slash == std::string::npos ? m.name : m.name.substr(slash + 1));
+    if (slash != std::string::npos) line += "   (" + m.name.substr(0, slash + 1) + ")";
+    return line;
+}
+
+std::string EyeLine(const std::optional<TestedEye>& eye) {
+    return std::string("Eye: ") + (eye ? EyeName(*eye) : "not named (neither given nor in the comments)");
+}
+
+// A map with its title above and its legend at its right, inside `panel`.
+struct Panel {
+    Rect box;       // for the map
+    Rect legend;    // the legend's bar
+};
+
+Panel SplitPanel(const Layout& l, const Rect& panel) {
+    const int32_t legendWidth = std::min(panel.Width() / 4, 4 * l.unit);
+    const int32_t gap = l.unit / 2;
+    Panel p;
+    p.box = Rect{panel.left, panel.top, panel.right - legendWidth - gap, panel.bottom};
+    p.legend = Rect{panel.right - legendWidth, panel.top, panel.right, panel.bottom};
+    return p;
+}
+
+// Draws the map into the panel and the legend beside it, as tall as the map; returns the map's
+// bottom (the panel's top when no map could be drawn).
+int32_t DrawPanel(Layout& l, const Rect& panel, const std::string& title, const FieldPlot& plot, const CGrafics& kit,
+               int32_t fields, const std::function<int(int32_t)>& entry,
+               const std::function<std::string(int32_t)>& label, const std::string& unit) {
+    Canvas& cv = l.cv;
+    cv.SelectFont(l.Bold());
+    DrawTextWithin(cv, Rect{panel.left, panel.top, panel.right, panel.top + l.unit}, title,
+                   textflag::kHCenter | textflag::kTop | textflag::kSingleLine);
+    // Room for the title and, above the legend, its unit.
+    const int32_t top = panel.top + l.Step(l.Bold()) + l.unit;
+    const Panel p = SplitPanel(l, Rect{panel.left, top, panel.right, panel.bottom});
+    const Rect map = DrawFieldPlot(cv, p.box, plot, kit, l.lineWidth);
+    if (map.Width() <= 0) return panel.top;
+    cv.SelectFont(l.Small());
+    DrawPaletteLegend(cv, Rect{p.legend.left, map.top, p.legend.right, map.bottom}, fields, entry, label, unit, kit,
+                      l.lineWidth);
+    return map.bottom;
+}
+
+// The small green square and what it means.
+void MarkNote(Layout& l, const std::string& text) {
+    Canvas& cv = l.cv;
+    const int32_t s = l.unit * 3 / 4;
+    const Pen kept = cv.SelectPen(Pen{kMarkColor, std::max(1, s / 5), PenStyle::Solid});
+    const Brush brush = cv.SelectBrush(Brush::Hollow());
+    cv.Rectangle(Rect{l.area.left, l.y + (l.unit - s) / 2, l.area.left + s, l.y + (l.unit - s) / 2 + s});
+    cv.SelectBrush(brush);
+    cv.SelectPen(kept);
+    l.Line(text, l.Small(), l.area.left + s + l.unit / 2, l.area.right);
+}
+
+FieldPlot SensitivityPlot(const CommonGrid& grid, const std::vector<double>& db) {
+    FieldPlot p;
+    p.grid = &grid;
+    p.entries.reserve(db.size());
+    for (double v : db) p.entries.push_back(std::isnan(v) ? -1 : RelativeDbEntry(v));
+    return p;
+}
+
+std::function<std::string(int32_t)> SymmetricLabels(double range, int32_t fields) {
+    return [range, fields](int32_t i) { return FormatLine("%+.1f", -range + 2.0 * range * i / (fields - 1)); };
+}
+std::function<int(int32_t)> SymmetricEntries(double range, int32_t fields) {
+    return [range, fields](int32_t i) { return SymmetricEntry(-range + 2.0 * range * i / (fields - 1), range); };
+}
+
+}  // namespace
+
+ComparePageData MakeComparePage(MeasurementFacts a, MeasurementFacts b, std::optional<TestedEye> eye) {
+    ComparePageData d;
+    d.comparison = CompareFields(a.field, b.field);
+    d.aOnGrid = Resample(a.field, d.comparison.grid);
+    d.bOnGrid = Resample(b.field, d.comparison.grid);
+    d.a = std::move(a);
+    d.b = std::move(b);
+    d.eye = eye;
+    return d;
+}
+
+void DrawComparePage(Canvas& canvas, const Rect& page, const ComparePageData& data, const CGrafics& kit, bool paper) {
+    const Font previousFont = canvas.CurrentFont();
+    Layout l = StartPage(canvas, page, kit, paper);
+    const Comparison& c = data.comparison;
+    l.TitleLine("Visual Field Test - Comparison of Two Measurements");
+    l.Line("A (earlier):  " + FileLine(data.a), l.Text());
+    l.Line("B (later):  " + FileLine(data.b), l.Text());
+    l.Line(EyeLine(data.eye), l.Text());
+    l.y += l.unit / 2;
+
+    // The maps take the height the texts below them leave.
+    const int32_t below = l.Step(l.Small()) + 9 * l.Step(l.Text()) + 5 * l.Step(l.Small()) + l.unit;
+    const int32_t mapsBottom = std::max(l.y, l.area.bottom - below);
+    const int32_t gap = 2 * l.unit;
+    const int32_t panelWidth = (l.area.Width() - 2 * gap) / 3;
+    const int32_t mapsTop = l.y;
+    // Panels no taller than wide (plus their titles), so the texts follow the maps closely.
+    const int32_t panelBottom = std::min(mapsBottom, mapsTop + panelWidth + 3 * l.unit);
+
+    // A and B share one legend scale, so that one colour means one value in both.
+    const FieldPlot plotA = SensitivityPlot(c.grid, data.aOnGrid);
+    const FieldPlot plotB = SensitivityPlot(c.grid, data.bOnGrid);
+    int kmin = kPaletteTop, kmax = 0;
+    for (const FieldPlot* p : {&plotA, &plotB})
+        for (int e : p->entries)
+            if (e >= 0) kmin = std::min(kmin, e), kmax = std::max(kmax, e);
+    if (kmin > kmax) kmin = kmax = 0;
+    const auto sensEntry = [kmin, kmax](int32_t i) {
+        return kmin + static_cast<int>(std::lround(static_cast<double>(kmax - kmin) * i / (kSensitivityFields - 1)));
+    };
+    const auto sensLabel = [&](int32_t i) { return SensitivityLabel(sensEntry(i)); };
+
+    FieldPlot diff;
+    diff.grid = &c.grid;
+    diff.entries.assign(c.grid.Cells(), -1);
+    diff.marked.assign(c.grid.Cells(), false);
+    std::vector<double> diffs;
+    for (const CellDifference& d : c.cells) diffs.push_back(d.diff);
+    const double range = SymmetricRange(diffs, 2.0 * c.limitDb);
+    for (const CellDifference& d : c.cells) {
+        diff.entries[d.cell] = SymmetricEntry(d.diff, range);
+        diff.marked[d.cell] = d.beyondRetest;
+    }
+
+    auto panel = [&](int k) {
+        const int32_t left = l.area.left + k * (panelWidth + gap);
+        return Rect{left, mapsTop, left + panelWidth, panelBottom};
+    };
+    int32_t bottom = DrawPanel(l, panel(0), "A: Sensitivity", plotA, kit, kSensitivityFields, sensEntry, sensLabel, "dB");
+    bottom = std::max(bottom, DrawPanel(l, panel(1), "B: Sensitivity", plotB, kit, kSensitivityFields, sensEntry,
+                                        sensLabel, "dB"));
+    bottom = std::max(bottom, DrawPanel(l, panel(2), "Difference B - A", diff, kit, kChangeFields,
+                                        SymmetricEntries(range, kChangeFields), SymmetricLabels(range, kChangeFields),
+                                        "dB"));
+    l.y = bottom + l.unit;
+    canvas.SetTextColor(kBlack);
+    MarkNote(l, FormatLine("Change beyond the test-retest limit of \u00B1%.1f dB (provisional)", c.limitDb));
+    l.y += l.unit / 2;
+
+    // The figures of both measurements side by side.
+    const int32_t colA = l.area.left + l.area.Width() * 2 / 5;
+    const int32_t colB = l.area.left + l.area.Width() * 7 / 10;
+    auto row = [&](const std::string& name, const std::string& a, const std::string& b, const Font& font) {
+        const int32_t y = l.y;
+        l.Line(name, font, l.area.left, colA - l.unit);
+        l.y = y;
+        l.Line(a, font, colA, colB - l.unit);
+        l.y = y;
+        l.Line(b, font, colB, l.area.right);
+    };
+    const MeasurementFacts& a = data.a;
+    const MeasurementFacts& b = data.b;
+    row("", "A", "B", l.Bold());
+    row("Measured", UtcDate(a.measuredAt), UtcDate(b.measuredAt), l.Text());
+    row("Hits", FormatLine("%d", a.hits), FormatLine("%d", b.hits), l.Text());
+    row("Missed", FormatLine("%d", a.missed), FormatLine("%d", b.missed), l.Text());
+    row("Outside window", FormatLine("%d", a.outside), FormatLine("%d", b.outside), l.Text());
+    row("Repeats", FormatLine("%d", a.repeats), FormatLine("%d", b.repeats), l.Text());
+    row("Fixation horizontal", FormatLine("%.1f %%", static_cast<double>(a.fixationHorizontal)),
+        FormatLine("%.1f %%", static_cast<double>(b.fixationHorizontal)), l.Text());
+    row("Fixation vertical", FormatLine("%.1f %%", static_cast<double>(a.fixationVertical)),
+        FormatLine("%.1f %%", static_cast<double>(b.fixationVertical)), l.Text());
+    l.y += l.unit / 2;
+
+    l.Line(FormatLine("Common grid: %.1f\u00B0 cells, %zu compared", c.grid.step, c.summary.cells), l.Text());
+    l.Line(FormatLine("Mean difference B - A: %+.2f dB", c.summary.meanDiff), l.Text());
+    if (c.summary.worse > 0) canvas.SetTextColor(kWorse);
+    l.Line(FormatLine("Beyond the limit: %zu worse, %zu better", c.summary.worse, c.summary.better), l.Bold());
+    canvas.SetTextColor(kBlack);
+    l.Line("Relative dB: each measurement against its own normalisation.", l.Small());
+    canvas.SelectFont(previousFont);
+}
+
+void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, const CGrafics& kit, bool paper) {
+    const Font previousFont = canvas.CurrentFont();
+    Layout l = StartPage(canvas, page, kit, paper);
+    const SeriesTrend& t = data.trend;
+    const std::vector<MeasurementFacts>& ms = data.measurements;
+    l.TitleLine("Visual Field Test - Trend over Time");
+    l.Line(EyeLine(data.eye), l.Text());
+    if (!ms.empty()) {
+        const double years = static_cast<double>(ms.back().measuredAt - ms.front().measuredAt) / (365.2425 * 86400);
+        l.Line(FormatLine("%zu measurements from %s to %s (%.1f years)", ms.size(), UtcDate(ms.front().measuredAt).c_str(),
+                          UtcDate(ms.back().measuredAt).c_str(), years),
+               l.Text());
+    }
+    l.y += l.unit / 2;
+
+    // The list of files takes what it needs below the map, up to half of what is left.
+    const int32_t lineStep = l.Step(l.Small());
+    const int32_t left = l.area.bottom - l.y;
+    const int32_t listHeight = std::min(l.Step(l.Bold()) + static_cast<int32_t>(ms.size()) * lineStep, left / 2);
+    const int32_t mapWidth = l.area.Width() * 3 / 5;
+    const int32_t mapsTop = l.y;
+    const int32_t mapsBottom = std::min(l.area.bottom - listHeight - l.unit, mapsTop + mapWidth + 3 * l.unit);
+
+    FieldPlot slope;
+    slope.grid = &t.grid;
+    slope.entries.assign(t.grid.Cells(), -1);
+    slope.marked.assign(t.grid.Cells(), false);
+    std::vector<double> slopes;
+    for (const CellTrend& c : t.result.cells) slopes.push_back(c.slope);
+    const double range = SymmetricRange(slopes, 1.0);
+    for (const CellTrend& c : t.result.cells) {
+        slope.entries[c.cell] = SymmetricEntry(c.slope, range);
+        slope.marked[c.cell] = c.p < kCellDeclineLevel;
+    }
+    const int32_t mapBottom = DrawPanel(l, Rect{l.area.left, mapsTop, l.area.left + mapWidth, mapsBottom}, "Slope", slope, kit, kChangeFields,
+              SymmetricEntries(range, kChangeFields), SymmetricLabels(range, kChangeFields), "dB/yr");
+
+    // The verdict beside the map.
+    const int32_t x = l.area.left + mapWidth + 2 * l.unit;
+    const CombinedTest& k = t.result.combined;
+    l.y = mapsTop + l.Step(l.Bold()) + l.unit;
+    canvas.SetTextColor(kBlack);
+    l.Line("Whole field", l.Bold(), x, l.area.right);
+    l.Line(FormatLine("Statistic (-sum ln p): %.2f", k.statistic), l.Text(), x, l.area.right);
+    l.Line(FormatLine("p = %.4f", k.p), l.Text(), x, l.area.right);
+    l.Line(k.allOrders ? FormatLine("all %lld orders of the tests", static_cast<long long>(k.permutations))
+                       : FormatLine("%lld random orders of the tests", static_cast<long long>(k.permutations)),
+           l.Text(), x, l.area.right);
+    const bool worse = k.p < kFieldWorseLevel;
+    if (worse) canvas.SetTextColor(kWorse);
+    l.Line(worse ? FormatLine("Getting worse (p < %.2f)", kFieldWorseLevel) : std::string("No significant worsening"),
+           l.Bold(), x, l.area.right);
+    canvas.SetTextColor(kBlack);
+    l.y += l.unit;
+    l.Line(FormatLine("Cells with a slope: %zu", t.result.cells.size()), l.Text(), x, l.area.right);
+    l.Line(FormatLine("Declining (p < %.2f): %zu", kCellDeclineLevel, t.declining), l.Text(), x, l.area.right);
+    l.Line(FormatLine("Grid: %.1f\u00B0 cells", t.grid.step), l.Text(), x, l.area.right);
+    const Rect keep = l.area;
+    l.area.left = x;
+    MarkNote(l, "declining cell");
+    l.area = keep;
+    l.Line("Relative dB per year", l.Small(), x, l.area.right);
+
+    // The files in date order; those that do not fit are counted.
+    l.y = std::max(l.y, mapBottom) + l.unit;
+    l.Line("Measurements", l.Bold());
+    const int32_t room = std::max(0, (l.area.bottom - l.y) / lineStep);
+    const size_t shown = ms.size() <= static_cast<size_t>(room) ? ms.size() : static_cast<size_t>(std::max(0, room - 1));
+    for (size_t i = 0; i < shown; ++i) l.Line(FormatLine("%zu.  ", i + 1) + FileLine(ms[i]), l.Small());
+    if (shown < ms.size() && room > 0) l.Line(FormatLine("... and %zu more", ms.size() - shown), l.Small());
+    canvas.SelectFont(previousFont);
+}
+
+}  // namespace bv

@@ -1,0 +1,20 @@
+#pragma once
+// A page drawn by the core onto a printer (or the print preview's printer), in the printable
+// area at the printer's resolution, as paper.
+
+#include "gui/platform/GuiPrompt.h"
+#include "qtcanvas/PageRender.h"
+
+class QPrinter;
+class QWidget;
+
+namespace bv::gui {
+
+// False, with a message through `prompt`, when the printer refuses to start.
+bool PaintOnPrinter(QPrinter& printer, const PageDrawer& draw, GuiPrompt& prompt);
+
+// The print dialog, then the page; and the print preview. `busy` is true while they run.
+void PrintWithDialog(QPrinter& printer, const PageDrawer& draw, GuiPrompt& prompt, QWidget* parent, bool& busy);
+void ShowPrintPreview(QPrinter& printer, const PageDrawer& draw, GuiPrompt& prompt, QWidget* parent, bool& busy);
+
+}  // namespace bv::gui

@@ -1,0 +1,189 @@
+// The comparison and trend pages: every text inside the page at every size the program offers
+// (windows from 800 × 600, A4 and letter upright and across) with long file names, the cells
+// beyond the limit outlined one by one, and the figures written with the decimal point.
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <clocale>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "compare/MeasurementFacts.h"
+#include "compare/SeriesTrend.h"
+#include "util/TextCodec.h"
+#include "view/FieldPlot.h"
+#include "view/RecordingCanvas.h"
+#include "view/SeriesPages.h"
+
+namespace bv {
+namespace {
+
+using Kind = DrawCall::Kind;
+
+// A field of 9 × 5 cells of 3° on the multiples of 3° (so each is one cell of the common grid),
+// value v(column, row) in 0 … 1.
+MeasurementFacts Measurement(const std::string& name, int64_t at, const std::function<double(int, int)>& v) {
+    MeasurementFacts m;
+    m.name = name;
+    m.measuredAt = at;
+    m.hits = 40;
+    m.missed = 5;
+    m.fixationHorizontal = 83.25f;
+    m.fixationVertical = 45.5f;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 9; ++c)
+            m.field.cells.push_back({{-15.0 + 3 * c, -12.0 + 3 * c, -9.0 + 3 * r, -6.0 + 3 * r}, v(c, r)});
+    return m;
+}
+
+const std::string kFolder = "/home/maximiliane/Dokumente/Augen/Gesichtsfeld/Nachkontrollen/2026/";
+constexpr int64_t kDay = 86400;
+constexpr int64_t kYear = 365 * kDay;
+constexpr int64_t k2024 = 1704110400;  // 2024-01-01 12:00 UTC
+
+ComparePageData Compared() {
+    const MeasurementFacts a = Measurement(kFolder + "Blinkvale-links-Ausgangsbefund-vor-der-Operation.vft", k2024,
+                                           [](int, int) { return 0.3; });
+    // Two cells lost (to a tenth: −10 dB), one gained (0.3 to 1: +5.2 dB), the rest the same.
+    const MeasurementFacts b = Measurement(kFolder + "Blinkvale-links-Nachkontrolle-nach-der-Operation.vft",
+                                           k2024 + kYear, [](int c, int r) {
+                                               if (r == 2 && (c == 1 || c == 2)) return 0.03;
+                                               return c == 7 && r == 4 ? 1.0 : 0.3;
+                                           });
+    return MakeComparePage(a, b, TestedEye::kLeft);
+}
+
+TrendPageData Trend(int files) {
+    std::vector<MeasurementFacts> ms;
+    for (int i = 0; i < files; ++i) {
+        ms.push_back(Measurement(kFolder + "Blinkvale-links-Verlaufskontrolle-" + std::to_string(i) + ".vft",
+                                 k2024 + i * kYear / 2, [i](int c, int r) {
+                                     // A patch that darkens, and a little unevenness elsewhere.
+                                     if (c >= 5 && r <= 1) return 0.8 / (1 + i);
+                                     return 0.8 + 0.01 * ((c * 7 + r * 3 + i * 5) % 5);
+                                 }));
+    }
+    std::string error;
+    const std::optional<SeriesTrend> t = TrendOfSeries(ms, TrendOptions{}, error);
+    EXPECT_TRUE(t) << error;
+    return TrendPageData{ms, std::nullopt, t.value_or(SeriesTrend{})};
+}
+
+int32_t Extent(const DrawCall& c) {
+    return static_cast<int32_t>(Utf8Length(c.text)) * RecordingCanvas::CharWidth(c.font.height);
+}
+
+// Every text lies inside `page`; returns how many there were.
+int TextsInside(const RecordingCanvas& cv, const Rect& page) {
+    int texts = 0;
+    for (const DrawCall& c : cv.calls) {
+        if (c.kind == Kind::TextOut) {
+            ++texts;
+            EXPECT_GE(c.rect.left, page.left) << c.text;
+            EXPECT_LE(c.rect.left + Extent(c), page.right) << c.text;
+            EXPECT_GE(c.rect.top, page.top) << c.text;
+            EXPECT_LE(c.rect.top + c.font.height, page.bottom) << c.text;
+        } else if (c.kind == Kind::DrawText) {
+            ++texts;
+            EXPECT_LE(Extent(c), c.rect.Width() + 1) << c.text;
+            EXPECT_GE(c.rect.left, page.left) << c.text;
+            EXPECT_LE(c.rect.right, page.right) << c.text;
+            EXPECT_GE(c.rect.top, page.top) << c.text;
+            EXPECT_LE(c.rect.bottom, page.bottom) << c.text;
+        }
+    }
+    return texts;
+}
+
+// Outlined cells, and the sample square of the note that explains them.
+int MarkedCells(const RecordingCanvas& cv) {
+    int n = 0;
+    for (const DrawCall* c : cv.OfKind(Kind::Rectangle)) n += c->pen.color == kMarkColor && c->rect.Width() > 0;
+    return n;
+}
+
+bool HasTextStartingWith(const RecordingCanvas& cv, const std::string& prefix) {
+    return cv.FindTextStartingWith(prefix) != nullptr;
+}
+
+struct PageSize {
+    const char* name;
+    Rect rect;
+    bool paper;
+};
+const PageSize kSizes[] = {
+    {"window 800 x 600", {0, 0, 800, 600}, false},     {"window 1600 x 1000", {0, 0, 1600, 1000}, false},
+    {"window tall 700 x 1000", {0, 0, 700, 1000}, false},
+    {"A4 upright", {0, 0, 2480, 3508}, true},          {"A4 across", {0, 0, 3508, 2480}, true},
+    {"letter upright", {0, 0, 2550, 3300}, true},      {"letter across", {0, 0, 3300, 2550}, true},
+};
+
+TEST(SeriesPages, ComparisonTextsStayInsideAndTheChangedCellsAreOutlined) {
+    const ComparePageData data = Compared();
+    ASSERT_EQ(data.comparison.summary.worse, 2u);
+    ASSERT_EQ(data.comparison.summary.better, 1u);
+    const CGrafics kit;
+    for (const PageSize& size : kSizes) {
+        SCOPED_TRACE(size.name);
+        RecordingCanvas cv;
+        DrawComparePage(cv, size.rect, data, kit, size.paper);
+        EXPECT_GT(TextsInside(cv, size.rect), 40);
+        EXPECT_EQ(MarkedCells(cv), 3 + 1);
+        // Both files are named, their own names before their folders.
+        EXPECT_TRUE(HasTextStartingWith(cv, "A (earlier):  2024-01-01   Blinkvale-links-Ausgangs"));
+        EXPECT_TRUE(HasTextStartingWith(cv, "B (later):  2024-12-31   Blinkvale-links-Nachkontrolle"));
+        EXPECT_TRUE(cv.FindText("Beyond the limit: 2 worse, 1 better"));
+        EXPECT_TRUE(cv.FindText("83.2 %") || cv.FindText("83.3 %"));
+    }
+}
+
+TEST(SeriesPages, TrendTextsStayInsideAndTheDecliningCellsAreOutlined) {
+    const CGrafics kit;
+    for (int files : {3, 20}) {
+        const TrendPageData data = Trend(files);
+        ASSERT_FALSE(data.trend.result.cells.empty());
+        for (const PageSize& size : kSizes) {
+            SCOPED_TRACE(std::string(size.name) + ", " + std::to_string(files) + " files");
+            RecordingCanvas cv;
+            DrawTrendPage(cv, size.rect, data, kit, size.paper);
+            EXPECT_GT(TextsInside(cv, size.rect), 20);
+            EXPECT_EQ(MarkedCells(cv), static_cast<int>(data.trend.declining) + 1);
+            EXPECT_TRUE(HasTextStartingWith(cv, "p = "));
+            EXPECT_TRUE(HasTextStartingWith(cv, "Eye: not named"));
+            // The list begins with the earliest file; what does not fit is counted, not lost.
+            EXPECT_TRUE(HasTextStartingWith(cv, "1.  2024-01-01   Blinkvale-links-Verlaufskontrolle-0.vft"));
+            const bool all = HasTextStartingWith(cv, std::to_string(files) + ".  ");
+            EXPECT_TRUE(all || HasTextStartingWith(cv, "... and ")) << "the list ends without a word";
+        }
+        if (files == 20) {
+            EXPECT_GT(data.trend.declining, 0u);
+        }
+    }
+}
+
+TEST(SeriesPages, FiguresUseTheDecimalPointInEveryLocale) {
+    // A locale with a decimal comma, when the machine has one; the page must not follow it.
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    bool comma = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "C.UTF-8"})
+        if (std::setlocale(LC_NUMERIC, name) != nullptr && *std::localeconv()->decimal_point == ',') {
+            comma = true;
+            break;
+        }
+    RecordingCanvas cv;
+    DrawComparePage(cv, Rect{0, 0, 1600, 1000}, Compared(), CGrafics{}, false);
+    std::setlocale(LC_NUMERIC, before.c_str());
+    EXPECT_TRUE(HasTextStartingWith(cv, "Mean difference B - A: "));
+    for (const std::string& t : cv.Texts()) {
+        for (size_t k = 1; k + 1 < t.size(); ++k)
+            EXPECT_FALSE(t[k] == ',' && std::isdigit(static_cast<unsigned char>(t[k - 1])) &&
+                         std::isdigit(static_cast<unsigned char>(t[k + 1])))
+                << t;
+    }
+    if (!comma) GTEST_SKIP() << "no locale with a decimal comma installed: checked in the C locale only";
+}
+
+}  // namespace
+}  // namespace bv
