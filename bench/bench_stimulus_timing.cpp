@@ -77,6 +77,34 @@ void Run(bv::SleepHoldTimer& timer, const bv::SteadyClock& clock, const std::str
                 label.c_str(), holds, f.median, f.p99, f.max, late);
 }
 
+// How much the machine takes from a thread that spins with real-time priority against the same
+// load: gaps in reading the clock. In a virtual machine these include the time the host gives
+// the virtual processor to others, which no priority inside it can win back; they bound what
+// the holds can reach here. Half a second, well within the kernel's real-time share per second.
+void PrintStalls(const bv::SteadyClock& clock) {
+    constexpr int64_t kSpinNs = 500'000'000;
+    constexpr int64_t kGapNs = 50'000;
+    const BackgroundLoad load(kLoadThreads);
+    const int64_t start = clock.Now();
+    int64_t previous = start;
+    int64_t gaps = 0;
+    int64_t lost = 0;
+    int64_t longest = 0;
+    while (previous - start < kSpinNs) {
+        const int64_t now = clock.Now();
+        if (now - previous > kGapNs) {
+            ++gaps;
+            lost += now - previous;
+            longest = std::max(longest, now - previous);
+        }
+        previous = now;
+    }
+    std::printf("a real-time thread spinning %.0f ms under the same load lost %.1f ms in %lld gaps over %.0f µs "
+                "(longest %.1f ms)\n",
+                static_cast<double>(kSpinNs) / 1e6, static_cast<double>(lost) / 1e6, static_cast<long long>(gaps),
+                static_cast<double>(kGapNs) / 1e3, static_cast<double>(longest) / 1e6);
+}
+
 void PrintLoadAverage() {
     if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
         char line[128] = {};
@@ -118,5 +146,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     measure(&realtime, "real-time");
+    const bv::RealtimeOutcome spinning = realtime.RaiseThisThread();
+    PrintStalls(clock);
+    realtime.RestoreThisThread(spinning);
     return 0;
 }
