@@ -8,7 +8,7 @@ std::string RealtimeLogLine(const RealtimeOutcome& outcome) {
     const std::string head = "Real-time priority: ";
     switch (outcome.way) {
         case RealtimeWay::Fifo: return head + "SCHED_FIFO " + std::to_string(outcome.priority);
-        case RealtimeWay::Broker: return head + "SCHED_FIFO " + std::to_string(outcome.priority) + " via RealtimeKit";
+        case RealtimeWay::Broker: return head + "SCHED_RR " + std::to_string(outcome.priority) + " via RealtimeKit";
         case RealtimeWay::None: break;
     }
     return head + "not available (" + outcome.reason + ")";

@@ -58,7 +58,7 @@ struct RealtimeOutcome {
     ThreadScheduling previous;   // what the thread had before
 };
 
-// "Real-time priority: SCHED_FIFO 10", "… SCHED_FIFO 10 via RealtimeKit",
+// "Real-time priority: SCHED_FIFO 10", "… SCHED_RR 10 via RealtimeKit" (what RealtimeKit gives),
 // "… not available (reason)".
 std::string RealtimeLogLine(const RealtimeOutcome& outcome);
 
