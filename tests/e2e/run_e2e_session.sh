@@ -10,6 +10,9 @@
 #   close_main      the main window is asked to close (as by a window manager) during a run.
 #   lose_focus      another window takes the focus during a run: the test pauses (the pause
 #                   text is seen); back on the stimulus window ENTER resumes it; ESC ends it.
+#   covered         a window is raised over a corner of the stimulus window without taking the
+#                   focus (as a notification is): the test pauses; once it is gone ENTER resumes
+#                   the test; ESC ends it.
 #   killed_after_run  a complete test is answered (FLASH_OBSERVER), then the program is killed
 #                   with SIGKILL before anything is saved; the next start offers the measurement,
 #                   ENTER opens it, Ctrl+S saves it, and the saved file holds the same flashes
@@ -113,6 +116,25 @@ lose_focus)
     wait_pause_text 1 shown || fail "the pause did not last"
     xdotool windowfocus --sync "$STIMULUS" 2> /dev/null
     sleep 0.3
+    xdotool key Return
+    wait_pause_text 60 gone || fail "ENTER did not resume the test"
+    stimulus_visible || fail "the test ended on ENTER"
+    xdotool key Escape
+    wait_stimulus_gone 50 || fail "ESC did not end the test"
+    file_menu x
+    ;;
+covered)
+    STIMULUS=$(wait_window 10 '^Full Screen Window$') || fail "no stimulus window"
+    # The pointer away from the cover: with the focus following the pointer, a window under it
+    # would take the focus, and the test would pause for that reason instead.
+    xdotool mousemove 640 600
+    "$X_HELPER" cover 0 0 200 100 1500 &
+    COVER=$!
+    wait_pause_text 50 shown || fail "the test did not pause when another window covered it"
+    [ "$(xdotool getwindowfocus)" = "$STIMULUS" ] || fail "the covering window took the focus: the test proves nothing"
+    wait "$COVER" || fail "could not cover the stimulus window"
+    sleep 0.3
+    wait_pause_text 1 shown || fail "the pause did not last after the cover went"
     xdotool key Return
     wait_pause_text 60 gone || fail "ENTER did not resume the test"
     stimulus_visible || fail "the test ended on ENTER"

@@ -4,6 +4,9 @@
  *                              in that part of the screen, printed as a number
  *   x_helper close WINDOW      asks WINDOW to close as a window manager's close button does
  *                              (a WM_DELETE_WINDOW client message)
+ *   x_helper cover X Y W H MS  maps a plain grey window there on top of everything for MS
+ *                              milliseconds without taking the focus (override-redirect, as a
+ *                              notification is), then takes it away
  *
  * Exit status 0 on success, 2 when there is no display or the arguments are wrong. */
 #include <X11/Xatom.h>
@@ -13,11 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: x_helper count X Y W H | close WINDOW\n");
+    std::fprintf(stderr, "usage: x_helper count X Y W H | close WINDOW | cover X Y W H MS\n");
     return 2;
 }
 
@@ -50,6 +54,22 @@ void SendDeleteWindow(Display* dpy, Window window) {
     XFlush(dpy);
 }
 
+void Cover(Display* dpy, int x, int y, int w, int h, long ms) {
+    XSetWindowAttributes attributes;
+    std::memset(&attributes, 0, sizeof attributes);
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0x808080;
+    const Window window = XCreateWindow(dpy, DefaultRootWindow(dpy), x, y, static_cast<unsigned>(w),
+                                        static_cast<unsigned>(h), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                        CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(dpy, window);
+    XSync(dpy, False);
+    timespec pause{ms / 1000, (ms % 1000) * 1000000};
+    nanosleep(&pause, nullptr);
+    XDestroyWindow(dpy, window);
+    XSync(dpy, False);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -69,6 +89,9 @@ int main(int argc, char** argv) {
         }
     } else if (std::strcmp(argv[1], "close") == 0 && argc == 3) {
         SendDeleteWindow(dpy, static_cast<Window>(std::strtoul(argv[2], nullptr, 0)));
+    } else if (std::strcmp(argv[1], "cover") == 0 && argc == 7) {
+        Cover(dpy, std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+              std::atol(argv[6]));
     } else {
         status = Usage();
     }

@@ -81,8 +81,21 @@ void SleepUntilMonotonic(int64_t ns) {
 bool SleepHoldTimer::Open() {
     // The default slack of 50 µs would be added to every wake-up.
     prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    if (realtime_ != nullptr && !open_) {
+        raised_ = realtime_->RaiseThisThread();
+        opener_ = std::this_thread::get_id();
+    }
     open_ = true;
     return true;
+}
+
+void SleepHoldTimer::Close() {
+    if (open_ && realtime_ != nullptr && opener_ == std::this_thread::get_id()) {
+        realtime_->RestoreThisThread(raised_);
+    }
+    raised_ = RealtimeOutcome{};
+    opener_ = std::thread::id{};
+    open_ = false;
 }
 
 HoldResult SleepHoldTimer::HoldUntil(int64_t deadline, uint32_t limitMs) {

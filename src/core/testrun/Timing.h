@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/Clock.h"
+#include "platform/RealtimePriority.h"
 
 namespace bv {
 
@@ -87,20 +88,26 @@ int64_t CountsForMs(int64_t frequency, double ms);
 // (the timer slack of the thread that opens it is lowered to 1 ns). The deadline is a counter
 // value of `clock`, which must be safe to read from the thread that holds.
 // One instance per thread: the flash timer for the GUI thread, the focus timer for the focus
-// thread.
+// thread. With `realtime`, the thread that opens the timer is raised to real-time scheduling
+// until it closes it, so that a busy machine does not delay the end of a hold.
 class SleepHoldTimer final : public HoldTimer {
 public:
-    explicit SleepHoldTimer(const Clock& clock, uint32_t spinMicros = 200)
-        : clock_(clock), spinMicros_(spinMicros) {}
+    explicit SleepHoldTimer(const Clock& clock, uint32_t spinMicros = 200, RealtimePriority* realtime = nullptr)
+        : clock_(clock), spinMicros_(spinMicros), realtime_(realtime) {}
     bool Open() override;
-    void Close() override { open_ = false; }
+    // Called by the thread that opened it; from another thread the opener keeps its priority
+    // (it is ending by then).
+    void Close() override;
     bool IsOpen() const override { return open_; }
     HoldResult HoldUntil(int64_t deadline, uint32_t limitMs) override;
 
 private:
     const Clock& clock_;
     uint32_t spinMicros_;
+    RealtimePriority* realtime_;
     bool open_ = false;
+    RealtimeOutcome raised_;
+    std::thread::id opener_;
 };
 
 }  // namespace bv

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "document/AppState.h"
+#include "gui/testrun/CoverWatch.h"
 #include "gui/testrun/EventTime.h"
 #include "document/Document.h"
 #include "params/Param.h"
@@ -36,6 +37,7 @@ CFramePopup::CFramePopup(const ScreenRect& monitor, QWidget* parent)
     });
     connect(qApp, &QGuiApplication::screenRemoved, this, [this] { ScreenLost(); });
     connect(qApp, &QGuiApplication::primaryScreenChanged, this, [this] { ScreenLost(); });
+    coverWatch_ = std::make_unique<CoverWatch>(*this, [this] { ScreenLost(); });
 }
 
 void CFramePopup::WatchScreen(QScreen* screen) {
@@ -63,6 +65,7 @@ void CFramePopup::hideEvent(QHideEvent* event) {
 }
 
 CFramePopup::~CFramePopup() {
+    coverWatch_.reset();
     canvas_.reset();
     if (painter_.isActive()) painter_.end();
 }
@@ -155,6 +158,7 @@ void CFramePopup::Show() {
     raise();
     activateWindow();
     setFocus(Qt::OtherFocusReason);
+    coverWatch_->Watch();
 }
 
 void CFramePopup::MakeTopmost() {

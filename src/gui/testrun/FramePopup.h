@@ -24,6 +24,8 @@ class QtCanvas;
 
 namespace bv::gui {
 
+class CoverWatch;
+
 class CFramePopup final : public QWidget, public StimulusWindow {
     Q_OBJECT
 public:
@@ -85,6 +87,7 @@ private:
     void EnsureFramebuffer();
     // A screen added, removed or changed in size while the window is up.
     void WatchScreen(QScreen* screen);
+    // Another window, a screen change or the window system took the screen from the test.
     void ScreenLost();
 
     ScreenRect monitor_;
@@ -93,6 +96,8 @@ private:
     QPainter painter_;
     std::unique_ptr<QtCanvas> canvas_;
     std::atomic<bool> presentPending_{false};
+    // Another window raised over this one (X11).
+    std::unique_ptr<CoverWatch> coverWatch_;
     int paints_ = 0;
 };
 

@@ -26,7 +26,8 @@ ScreenRect PrimaryScreenRect() {
     return ScreenRect{g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
-CStimulusRunHost::CStimulusRunHost(CBlinkvaleApp& app) : app_(app) {
+CStimulusRunHost::CStimulusRunHost(CBlinkvaleApp& app)
+    : app_(app), realtime_(scheduling_, &realtimeKit_, [](const std::string& line) { qInfo("%s", line.c_str()); }) {
     window_ = std::make_unique<CFramePopup>(PrimaryScreenRect());
     timers_ = std::make_unique<QtTimerService>(window_.get(), [this](int id) { controller_->OnTimer(id); });
     beeper_ = std::make_unique<QtBeeper>();
@@ -75,6 +76,7 @@ void CStimulusRunHost::DocumentClosing(CBlinkvaleDoc& doc) {
 
 void CStimulusRunHost::StartRun(CBlinkvaleDoc& doc, CBlinkvaleView& view) {
     view_ = &view;
+    realtime_.NewRun();
     controller_->StartRequest(doc);
 }
 

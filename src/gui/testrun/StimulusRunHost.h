@@ -1,13 +1,15 @@
 #pragma once
 // The run host of the desktop program: the stimulus window with the real-time services of a
-// run (steady clock, precise window timers, absolute-deadline holds, beeper, thread prompt) and
-// the run controller that uses them.
+// run (steady clock, precise window timers, absolute-deadline holds on real-time threads where
+// the system allows, beeper, thread prompt) and the run controller that uses them.
 
 #include <QPointer>
 
 #include <memory>
 
+#include "gui/platform/QtRealtimeKit.h"
 #include "gui/view/RunHost.h"
+#include "platform/PosixScheduling.h"
 #include "platform/Clock.h"
 #include "testrun/RunController.h"
 #include "testrun/Timing.h"
@@ -45,8 +47,12 @@ private:
     SteadyClock clock_;
     std::unique_ptr<CFramePopup> window_;
     std::unique_ptr<QtTimerService> timers_;
-    SleepHoldTimer flashTimer_{clock_};
-    SleepHoldTimer focusTimer_{clock_};
+    // Both holding threads run with real-time priority while their timers are open.
+    PosixSchedulingSystem scheduling_;
+    QtRealtimeKit realtimeKit_;
+    RealtimePriority realtime_;
+    SleepHoldTimer flashTimer_{clock_, 200, &realtime_};
+    SleepHoldTimer focusTimer_{clock_, 200, &realtime_};
     ThreadSleeper sleeper_;
     std::unique_ptr<QtBeeper> beeper_;
     std::unique_ptr<QtThreadPrompt> threadPrompt_;
