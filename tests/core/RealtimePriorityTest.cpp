@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
 #include <optional>
 #include <ostream>
 #include <string>
@@ -254,4 +260,32 @@ TEST(PosixScheduling, ReadsCapSysNiceFromTheEffectiveSet) {
 }
 
 }  // namespace
+
+// A real-time thread that runs long without blocking under the broker's RLIMIT_RTTIME is put back
+// to normal scheduling at the soft limit, and the process lives on (the hard limit would have
+// ended it, and the test with it). Needs a process that may set SCHED_FIFO; skipped otherwise.
+TEST(PosixScheduling, ALongRealtimeRunIsPutBackInsteadOfKilled) {
+    PosixSchedulingSystem probe;
+    std::string why;
+    if (probe.OwnFifoLimit(why) < 1) GTEST_SKIP() << "no SCHED_FIFO here: " << why;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PosixSchedulingSystem system;
+        std::string error;
+        if (!system.LimitRealtimeRunTime(200000, error) || !system.SetThisThreadFifo(1, error)) ::_exit(3);
+        system.WatchThisThread(true);
+        if (!IsWatchedRealtimeThread(system.ThisThreadKernelId())) ::_exit(4);
+        // Spin (never block) for up to two seconds of wall time or until put back.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (::sched_getscheduler(0) == SCHED_FIFO && std::chrono::steady_clock::now() < end) {
+        }
+        ::_exit(::sched_getscheduler(0) == SCHED_OTHER ? 0 : 5);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 }  // namespace bv

@@ -1,12 +1,15 @@
 #include "platform/PosixScheduling.h"
 
 #include <pthread.h>
+#include <signal.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -25,7 +28,54 @@ std::string ReadProcSelfStatus() {
     return text.str();
 }
 
+// Kernel ids of the threads running real-time under RLIMIT_RTTIME; 0 is a free slot. Lock-free,
+// because the signal handler reads them.
+constexpr int kWatchSlots = 8;
+std::atomic<pid_t> g_watched[kWatchSlots];
+
+// SIGXCPU: a watched thread has run real-time for the soft limit without blocking. Every watched
+// thread goes back to normal scheduling (the signal is sent to the process, not to the thread);
+// the test goes on with ordinary timing instead of the kernel killing the process at the hard
+// limit. Only async-signal-safe calls.
+void PutBackWatchedThreads(int) {
+    const int saved = errno;
+    sched_param normal{};
+    for (auto& slot : g_watched) {
+        const pid_t tid = slot.exchange(0);
+        if (tid > 0) ::sched_setscheduler(tid, SCHED_OTHER, &normal);
+    }
+    static const char kNote[] = "Real-time priority given up: a thread ran too long without pausing.\n";
+    [[maybe_unused]] const ssize_t n = ::write(2, kNote, sizeof kNote - 1);
+    errno = saved;
+}
+
+void InstallCpuLimitHandler() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction action {};
+        action.sa_handler = PutBackWatchedThreads;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGXCPU, &action, nullptr);
+    });
+}
+
 }  // namespace
+
+bool IsWatchedRealtimeThread(uint64_t kernelThreadId) {
+    for (const auto& slot : g_watched) {
+        if (kernelThreadId != 0 && static_cast<uint64_t>(slot.load()) == kernelThreadId) return true;
+    }
+    return false;
+}
+
+void PosixSchedulingSystem::WatchThisThread(bool on) {
+    const auto tid = static_cast<pid_t>(ThisThreadKernelId());
+    for (auto& slot : g_watched) {
+        pid_t expected = on ? 0 : tid;
+        if (slot.compare_exchange_strong(expected, on ? tid : 0)) return;
+    }
+}
 
 bool CapEffHasSysNice(const std::string& procStatus) {
     const std::string text = "\n" + procStatus;
@@ -96,11 +146,12 @@ bool PosixSchedulingSystem::LimitRealtimeRunTime(int64_t usec, std::string& erro
         return false;
     }
     const auto wanted = static_cast<rlim_t>(usec);
-    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max <= wanted) return true;
-    // Soft and hard alike: a real-time thread of ours that spins this long without blocking is
-    // a fault, and the kernel ends the process rather than the desktop freezing.
-    limit.rlim_cur = wanted;
-    limit.rlim_max = wanted;
+    // A real-time thread of ours that runs this long without blocking is a fault; at half of it
+    // SIGXCPU puts it back to normal scheduling, so the hard limit (the kernel's SIGKILL, which
+    // would lose the test) is never reached and the desktop never freezes.
+    InstallCpuLimitHandler();
+    if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > wanted) limit.rlim_max = wanted;
+    limit.rlim_cur = std::min<rlim_t>(limit.rlim_max / 2, limit.rlim_cur);
     if (setrlimit(RLIMIT_RTTIME, &limit) != 0) {
         error = std::strerror(errno);
         return false;

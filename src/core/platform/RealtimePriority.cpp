@@ -63,6 +63,7 @@ bool RealtimePriority::ByBroker(RealtimeOutcome& out) {
         out.reason += "; RealtimeKit: " + error;
         return false;
     }
+    system_.WatchThisThread(true);
     out.way = RealtimeWay::Broker;
     out.priority = priority;
     out.reason.clear();
@@ -72,6 +73,7 @@ bool RealtimePriority::ByBroker(RealtimeOutcome& out) {
 void RealtimePriority::RestoreThisThread(const RealtimeOutcome& outcome) {
     // Leaving a real-time policy for a normal one is always permitted.
     if (outcome.way != RealtimeWay::None) system_.SetThisThread(outcome.previous);
+    if (outcome.way == RealtimeWay::Broker) system_.WatchThisThread(false);
 }
 
 void RealtimePriority::NewRun() {

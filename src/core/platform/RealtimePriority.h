@@ -34,6 +34,10 @@ public:
     virtual uint64_t ThisThreadKernelId() = 0;
     // Makes the hard RLIMIT_RTTIME at most `usec` (a broker refuses processes without it).
     virtual bool LimitRealtimeRunTime(int64_t usec, std::string& error) = 0;
+    // The calling thread runs (true) or no longer runs (false) real-time under that limit: a
+    // watched thread that nears it is put back to normal scheduling, so that the kernel never
+    // ends the process (and the test in it) for a thread that ran long without pausing.
+    virtual void WatchThisThread(bool /*on*/) {}
 };
 
 // A service that raises threads of this process to real-time scheduling.
