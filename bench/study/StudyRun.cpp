@@ -6,6 +6,7 @@
 
 #include "document/AppState.h"
 #include "document/Document.h"
+#include "params/ParamAssign.h"
 #include "platform/Prompt.h"
 #include "platform/SystemInfo.h"
 #include "testrun/VirtualRun.h"
@@ -20,6 +21,9 @@ std::atomic<int64_t> testsRun{0};
 MeasurementFacts RunSimulatedTest(AppState& app, const SimulatedTest& test) {
     CBlinkvaleDoc doc(app);
     doc.OnNewDocument(1e9);
+    for (const std::string& a : test.settings) {
+        if (!AssignParamValue(doc.m_param, a)) return {};
+    }
     doc.RefreshRunCopies(true);
     VirtualRunOptions options;
     options.wallStart = test.wallStart;

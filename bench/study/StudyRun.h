@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "compare/MeasurementFacts.h"
 #include "testrun/SimulatedObserver.h"
@@ -19,10 +21,11 @@ struct SimulatedTest {
     ObserverSettings observer;
     int64_t wallStart = 0;  // start of the run: seeds the run and dates the measurement
     uint64_t observerSeed = 0;
+    std::vector<std::string> settings;  // KEY=VALUE over the default settings, as simulate --set
 };
 
 // Runs `test` on a new document of `app` and returns what compare and trend take from it. A run
-// that did not complete gives facts with an empty field.
+// that did not complete, or a setting that cannot be assigned, gives facts with an empty field.
 MeasurementFacts RunSimulatedTest(AppState& app, const SimulatedTest& test);
 
 // Calls task(i, app) for i in [0, count) on `threads` threads; each thread has its own AppState.

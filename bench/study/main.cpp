@@ -4,11 +4,12 @@
 // observer: the test–retest limits, the detection of scotomas by compare, the fixation rating's
 // ROC areas and the trend's false-positive rate and power. It is not a test: it asserts nothing.
 //
-//   blinkvale_study [--seed N] [--threads N] [--scale F] [--growing-at X,Y]
+//   blinkvale_study [--seed N] [--threads N] [--scale F] [--growing-at X,Y] [--set KEY=VALUE]...
 //
 // The same seed and scale give the same figures on any number of threads (every task draws from
 // its own seeds); --scale multiplies every sample size (0.2 for a quick look); --growing-at puts
-// every growing scotoma of the trend part at one place instead of random places.
+// every growing scotoma of the trend part at one place instead of random places; --set changes a
+// setting of every test (as simulate --set).
 
 #include <algorithm>
 #include <chrono>
@@ -28,6 +29,8 @@
 #include "compare/CommonGrid.h"
 #include "compare/Comparison.h"
 #include "compare/Trend.h"
+#include "params/Param.h"
+#include "params/ParamAssign.h"
 
 namespace bv::study {
 namespace {
@@ -40,6 +43,7 @@ struct Options {
     int threads = 2;
     double scale = 1;
     std::optional<Degrees> growingAt;
+    std::vector<std::string> settings;
 };
 
 uint64_t Mix(uint64_t x) {  // splitmix64
@@ -59,6 +63,7 @@ SimulatedTest MakeTest(const Options& o, Part part, int64_t index, int k, Observ
     t.wallStart = 1'800'000'000 + static_cast<int64_t>(o.seed % 1000) * 20'000 + part * 2'000'000 + index * 200 +
                   static_cast<int64_t>(k * kYear);
     t.observerSeed = Mix(Mix(o.seed * 16 + static_cast<uint64_t>(part)) ^ static_cast<uint64_t>(index * 64 + k));
+    t.settings = o.settings;
     return t;
 }
 
@@ -134,7 +139,7 @@ RetestResult Retest(const Options& o) {
     double mean = 0;
     for (double d : diffs) mean += d;
     mean /= static_cast<double>(std::max<size_t>(1, diffs.size()));
-    std::printf("Test-retest (two tests of the same healthy simulated eye, default settings)\n");
+    std::printf("Test-retest (two tests of the same healthy simulated eye)\n");
     std::printf("  pairs %zu, cells compared %zu, mean difference %+.2f dB\n", pairsCompared, diffs.size(), mean);
     std::printf("  95 %% limits of B - A: %+.2f dB … %+.2f dB (2.5th and 97.5th percentile)\n", Percentile(diffs, 0.025),
                 Percentile(diffs, 0.975));
@@ -393,6 +398,9 @@ bool ParseOptions(int argc, char** argv, Options& o) {
             if (std::sscanf(v, "%lf,%lf", &at.x, &at.y) != 2) return false;
             o.growingAt = at;
             continue;
+        } else if (a == "--set") {
+            o.settings.emplace_back(v);
+            continue;
         } else if (a == "--scale") {
             o.scale = std::strtod(v, &end);
             if (!(o.scale > 0 && o.scale <= 20)) return false;
@@ -411,11 +419,20 @@ int main(int argc, char** argv) {
     using namespace bv::study;
     Options o;
     if (!ParseOptions(argc, argv, o)) {
-        std::fprintf(stderr, "usage: blinkvale_study [--seed N] [--threads N (1..64, default 2)] [--scale F (0..20, default 1)] [--growing-at X,Y]\n");
+        std::fprintf(stderr, "usage: blinkvale_study [--seed N] [--threads N (1..64, default 2)] [--scale F (0..20, default 1)] [--growing-at X,Y] [--set KEY=VALUE]...\n");
         return 2;
     }
-    std::printf("Blinkvale validity study: seed %llu, %d threads, scale %g; default settings, simulated observer\n\n",
+    std::printf("Blinkvale validity study: seed %llu, %d threads, scale %g; the program's default settings, simulated observer\n",
                 static_cast<unsigned long long>(o.seed), o.threads, o.scale);
+    for (const std::string& a : o.settings) {
+        bv::CParam check;
+        if (const bv::Status st = bv::AssignParamValue(check, a); !st) {
+            std::fprintf(stderr, "%s\n", st.message.c_str());
+            return 2;
+        }
+        std::printf("  changed setting: %s\n", a.c_str());
+    }
+    std::printf("\n");
     const auto t0 = std::chrono::steady_clock::now();
     const RetestResult retest = Retest(o);
     if (retest.first.empty() || retest.first.front().field.Empty()) {
