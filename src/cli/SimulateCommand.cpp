@@ -28,7 +28,7 @@ struct SimulateOptions {
     std::string seed;  // empty: now
     std::string eye;
     std::vector<std::string> scotomas;
-    std::string rt, fp, lapse, fixationSd;
+    std::string rt, fp, lapse, fixationSd, gazeFollow, gazeOffset;
     std::string screen = "1920x1080";
     std::vector<std::string> assignments;
     std::string password;
@@ -83,7 +83,8 @@ int Simulate(const SimulateOptions& o) {
         return s.ok;
     };
     if (!option("--eye", o.eye) || !option("--rt", o.rt) || !option("--false-positives", o.fp) ||
-        !option("--lapses", o.lapse) || !option("--fixation-sd", o.fixationSd)) {
+        !option("--lapses", o.lapse) || !option("--fixation-sd", o.fixationSd) ||
+        !option("--gaze-follow", o.gazeFollow) || !option("--gaze-offset", o.gazeOffset)) {
         return 1;
     }
     for (const std::string& scotoma : o.scotomas) {
@@ -197,6 +198,11 @@ void AddSimulateCommand(CLI::App& app, int& status) {
     cmd->add_option("--fp", o->fp, "False-positive presses per minute (default 0.5)");
     cmd->add_option("--lapse", o->lapse, "Probability to miss a seen flash (default 0.02)");
     cmd->add_option("--fixation-sd", o->fixationSd, "Unsteady fixation, SD in degrees (default 0.5)");
+    cmd->add_option("--gaze-follow", o->gazeFollow,
+                    "F, 0..1: after each answered flash the gaze moves the fraction F toward it and "
+                    "returns within a second (default 0)");
+    cmd->add_option("--gaze-offset", o->gazeOffset,
+                    "X,Y: eccentric fixation, where the eye points in degrees (x right, y up; default 0,0)");
     cmd->add_option("--screen", o->screen, "WIDTHxHEIGHT of the simulated screen")->capture_default_str();
     cmd->add_option("--set", o->assignments, "KEY=VALUE: a setting for this test only");
     cmd->add_option("--password", o->password, "Password when encryption is on (or BLINKVALE_PASSWORD)");

@@ -253,6 +253,9 @@ TEST(TrendTest, PermutationTestUsesAllOrdersForFewTestsAndRepeatsWithItsSeed) {
     const TrendInput many = SyntheticSeries(9, 30, 0, 0);
     TrendOptions o;
     o.seed = 7;
+    // Every cell counts: each order has a statistic of its own (with only declining cells a
+    // stable field gives 0 in most orders and p = 1 whatever the seed).
+    o.statistic = CombinedStatistic::kAllCells;
     const TrendResult r1 = AnalyseTrend(many, o);
     const TrendResult r2 = AnalyseTrend(many, o);
     EXPECT_FALSE(r1.combined.allOrders);
@@ -263,6 +266,31 @@ TEST(TrendTest, PermutationTestUsesAllOrdersForFewTestsAndRepeatsWithItsSeed) {
     const TrendResult r3 = AnalyseTrend(many, o);
     EXPECT_NE(r1.combined.p, r3.combined.p);
     EXPECT_NEAR(r1.combined.p, r3.combined.p, 0.1);
+}
+
+TEST(TrendTest, TheCombinedStatisticAddsTheCellsItCounts) {
+    // A decline in 6 of 30 cells, and a rising cell that must never count as declining.
+    TrendInput in = SyntheticSeries(5, 30, 6, 0.8);
+    for (size_t m = 0; m < in.values.size(); ++m) in.values[m][29] += 1.5 * in.years[m];
+    for (const CombinedStatistic statistic : {CombinedStatistic::kAllCells, CombinedStatistic::kDecliningCells}) {
+        TrendOptions o;
+        o.statistic = statistic;
+        const TrendResult r = AnalyseTrend(in, o);
+        double expected = 0;
+        int counted = 0;
+        for (const CellTrend& c : r.cells) {
+            if (statistic == CombinedStatistic::kDecliningCells && !(c.p < kDecliningCellLevel)) continue;
+            expected -= std::log(c.p);
+            ++counted;
+        }
+        EXPECT_NEAR(r.combined.statistic, expected, 1e-9 * expected);
+        if (statistic == CombinedStatistic::kDecliningCells) {
+            // The rising cell and most stable cells stay out; the decline alone is found.
+            EXPECT_GE(counted, 3);
+            EXPECT_LT(counted, 30);
+            EXPECT_LT(r.combined.p, 0.05);
+        }
+    }
 }
 
 TEST(TrendTest, CellsWithTooFewValuesHaveNoSlope) {

@@ -1,6 +1,7 @@
 // Tests of the simulated observer: where flashes land in degrees, what is and is not seen (blind
-// spot, scotomas, strength, unsteady fixation), reaction times, false presses, lapses, pauses,
-// determinism per seed and the command-line options. Statistical checks use fixed seeds and
+// spot, scotomas, strength, unsteady fixation, a gaze that follows the flashes, eccentric
+// fixation), reaction times, false presses, lapses, pauses, determinism per seed and the
+// command-line options. Statistical checks use fixed seeds and
 // tolerances of several standard errors.
 
 #include <gtest/gtest.h>
@@ -145,6 +146,7 @@ TEST(SimulatedObserver, ReactionTimesGrowWithEccentricity) {
     };
     for (const Case& c : {Case{nullptr, 0.37}, Case{"450", 0.45}}) {
         ObserverSettings s = Quiet();
+        s.pieronGain = 0;  // the growth with eccentricity alone; Piéron's law has its own test
         if (c.rtOption) {
             ASSERT_TRUE(ApplyObserverOption(s, "--rt", c.rtOption));
         }
@@ -205,6 +207,101 @@ float SizeSeenWith(const SimulatedObserver& o, Degrees where, double p) {
     }
     ADD_FAILURE() << "nothing seen with " << p;
     return 0.2f;
+}
+
+TEST(SimulatedObserver, ReactionTimesShortenAsTheFlashRisesAboveThreshold) {
+    // Piéron's law: slow near threshold, approaching the eccentricity model far above it.
+    // Brightness scales the strength smoothly (sizes step by whole pixels).
+    SimulatedObserver o = Make(Quiet(), 23);
+    constexpr float kSize = 0.05f;
+    float lo = 0, hi = 1;  // the brightness seen half the time
+    for (int i = 0; i < 40; ++i) {
+        const float mid = (lo + hi) / 2;
+        (o.SeenProbability(FlashAt(o, {0, 0}, kSize, mid), 0.05) < 0.5 ? lo : hi) = mid;
+    }
+    ASSERT_LT(hi * 32, 1.0f);
+    double previous = 10;
+    for (float times : {1.0f, 2.0f, 4.0f, 8.0f, 32.0f}) {
+        std::vector<double> rt;
+        for (int i = 0; i < 4000; ++i) {
+            const double onset = 10.0 * i;
+            if (const auto press = o.OnFlash(FlashAt(o, {0, 0}, kSize, hi * times, onset), 0.05)) {
+                rt.push_back(*press - onset);
+            }
+        }
+        ASSERT_GT(rt.size(), 1500u);
+        const double mean = Describe(rt).mean;
+        EXPECT_LT(mean, previous - 0.005) << times << " times the threshold brightness";
+        previous = mean;
+        if (times == 1.0f) {
+            EXPECT_GT(mean, 0.37 + 0.08);
+        }
+    }
+    // Far above threshold the figure stays close to the mean without the law.
+    EXPECT_NEAR(previous, 0.37, 0.025);
+}
+
+TEST(SimulatedObserver, GazeFollowsAnAnsweredFlashAndReturnsWithinASecond) {
+    // A flash at 20° right draws the gaze; a probe at the fixation point shortly after lands
+    // left of it on the retina, in a scotoma there; two seconds later the gaze is back.
+    struct Case {
+        double follow;
+        double probeDelay;
+        double low, high;  // share of probes seen
+    };
+    const Case cases[] = {
+        {0, 0.1, 0.99, 1.0},
+        {0.5, 0.1, 0.0, 0.01},
+        {0.5, 2.0, 0.99, 1.0},
+    };
+    for (const Case& c : cases) {
+        ObserverSettings s = Quiet();
+        s.gazeFollow = c.follow;
+        s.scotomas.push_back({-9, 0, 3, 1});
+        SimulatedObserver o = Make(s, 29);
+        int seen = 0, probes = 0;
+        for (int i = 0; i < 300; ++i) {
+            const double t = 10.0 * i;
+            const auto press = o.OnFlash(FlashAt(o, {20, 0}, 0.02f, 1, t), 0.05);
+            if (!press) continue;
+            ++probes;
+            seen += o.OnFlash(FlashAt(o, {0, 0}, 0.02f, 1, *press + c.probeDelay), 0.05).has_value();
+        }
+        ASSERT_GT(probes, 290) << "follow " << c.follow;
+        const double share = static_cast<double>(seen) / probes;
+        EXPECT_GE(share, c.low) << "follow " << c.follow << " after " << c.probeDelay << " s";
+        EXPECT_LE(share, c.high) << "follow " << c.follow << " after " << c.probeDelay << " s";
+    }
+}
+
+TEST(SimulatedObserver, EccentricFixationShiftsTheField) {
+    // A scotoma at 8° left on the retina; the eye points 5° right of the fixation ring, so the
+    // scotoma covers what is drawn 3° left of the ring, and what is drawn at 8° left falls beyond it.
+    struct Case {
+        Degrees offset;
+        Degrees drawn;
+        bool seen;
+    };
+    const Case cases[] = {
+        {{0, 0}, {-8, 0}, false},
+        {{0, 0}, {-3, 0}, true},
+        {{5, 0}, {-3, 0}, false},
+        {{5, 0}, {-8, 0}, true},
+        {{0, -4}, {-8, -4}, false},
+    };
+    for (const Case& c : cases) {
+        ObserverSettings s = Quiet();
+        s.gazeOffsetX = c.offset.x;
+        s.gazeOffsetY = c.offset.y;
+        s.scotomas.push_back({-8, 0, 2.5, 1});
+        SimulatedObserver o = Make(s, 31);
+        const double share = SeenShare(o, c.drawn, 200, 0.02f);
+        if (c.seen) {
+            EXPECT_GT(share, 0.97) << c.offset.x << "," << c.offset.y << " drawn at " << c.drawn.x << "," << c.drawn.y;
+        } else {
+            EXPECT_LT(share, 0.03) << c.offset.x << "," << c.offset.y << " drawn at " << c.drawn.x << "," << c.drawn.y;
+        }
+    }
 }
 
 TEST(SimulatedObserver, ScotomaDepthLowersDetection) {
@@ -373,6 +470,8 @@ TEST(SimulatedObserver, SameSeedSameAnswers) {
         ObserverSettings s;
         s.pausesPerMinute = 2;
         s.falsePositivesPerMinute = 3;
+        s.gazeFollow = 0.3;
+        s.gazeOffsetX = 1.5;
         SimulatedObserver o = Make(s, seed);
         std::vector<double> out;
         for (int i = 0; i < 200; ++i) {
@@ -413,6 +512,11 @@ TEST(SimulatedObserverOptions, AcceptsTheCommandLineForms) {
     ASSERT_TRUE(ApplyObserverOption(s, "--lapses", "0.05"));
     ASSERT_TRUE(ApplyObserverOption(s, "--fixation-sd", "1.5"));
     ASSERT_TRUE(ApplyObserverOption(s, "--pauses", "0.5,30"));
+    ASSERT_TRUE(ApplyObserverOption(s, "--gaze-follow", "0.3"));
+    ASSERT_TRUE(ApplyObserverOption(s, "--gaze-offset", "3,-1.5"));
+    EXPECT_EQ(s.gazeFollow, 0.3);
+    EXPECT_EQ(s.gazeOffsetX, 3);
+    EXPECT_EQ(s.gazeOffsetY, -1.5);
     EXPECT_EQ(s.falsePositivesPerMinute, 2);
     EXPECT_EQ(s.lapseRate, 0.05);
     EXPECT_EQ(s.fixationSd, 1.5);
@@ -442,6 +546,9 @@ TEST(SimulatedObserverOptions, RefusesBadInputAndKeepsTheSettings) {
         {"--lapses", "-0.1"},        {"--false-positives", "inf"},
         {"--fixation-sd", ""},       {"--pauses", "1,2,3"},
         {"--pauses", "1,0"},         {"--seed", "1"},
+        {"--gaze-follow", "1.5"},    {"--gaze-follow", "-0.1"},
+        {"--gaze-offset", "3"},      {"--gaze-offset", "30,0"},
+        {"--gaze-offset", "1,2,3"},
     };
     for (const Case& c : cases) {
         ObserverSettings s;
@@ -456,6 +563,8 @@ TEST(SimulatedObserverOptions, RefusesBadInputAndKeepsTheSettings) {
         EXPECT_EQ(s.lapseRate, fresh.lapseRate);
         EXPECT_EQ(s.pausesPerMinute, fresh.pausesPerMinute);
         EXPECT_EQ(s.pauseDuration, fresh.pauseDuration);
+        EXPECT_EQ(s.gazeFollow, fresh.gazeFollow);
+        EXPECT_EQ(s.gazeOffsetX, fresh.gazeOffsetX);
     }
 }
 

@@ -9,11 +9,11 @@
 
 namespace bv {
 
-// PROVISIONAL. The 95 % limit of the per-cell difference between two tests of the same eye, in
-// relative dB, until the validity study measures it for this program. Derived from simulated
-// pairs of the default observer (see docs/architecture.md, "Comparison"); it knows nothing of
-// real patients.
-inline constexpr double kProvisionalRetestLimitDb = 3.7;
+// The 95 % limit of the per-cell difference between two tests of the same eye, in relative dB:
+// the 95th percentile of |B − A| that the validity study (bench/study, docs/validity.md)
+// measured on 300 pairs of tests of the simulated healthy observer with the default settings.
+// Still provisional: it knows the simulator, nothing of real patients.
+inline constexpr double kProvisionalRetestLimitDb = 3.4;
 
 struct CellDifference {
     size_t cell = 0;  // index on the grid

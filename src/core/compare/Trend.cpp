@@ -26,28 +26,15 @@ uint64_t Below(std::mt19937_64& gen, uint64_t bound) {
     return r % bound;
 }
 
-// −Σ ln p over the cells with the measurements placed at the times order[measurement];
-// fills `cells` when given.
-double Statistic(const std::vector<CellSeries>& series, const std::vector<double>& years,
-                 const std::vector<size_t>& order, std::vector<CellTrend>* cells) {
-    double sum = 0;
-    std::vector<double> t, y;
-    for (const CellSeries& s : series) {
-        t.clear();
-        for (size_t m : s.measurement) t.push_back(years[order[m]]);
-        if (*std::min_element(t.begin(), t.end()) == *std::max_element(t.begin(), t.end())) continue;
-        const LineFit fit = FitDecline(t.data(), s.value.data(), t.size());
-        // p = 0 (a perfect decline) would make the sum infinite: it counts as the smallest
-        // p-value a double can hold.
-        sum -= std::log(std::max(fit.p, 1e-300));
-        if (cells) cells->push_back({s.cell, static_cast<int32_t>(t.size()), fit.slope, fit.p});
-    }
-    return sum;
-}
+// The line through (t, y) with its t statistic; p is set only where no t-distribution is
+// needed (a perfect fit, a flat series, a single time), else NaN.
+struct SlopeT {
+    double slope = 0;
+    double t = 0, df = 0;
+    double p = 0.5;
+};
 
-}  // namespace
-
-LineFit FitDecline(const double* t, const double* y, size_t n) {
+SlopeT FitSlopeT(const double* t, const double* y, size_t n) {
     double mt = 0, my = 0;
     for (size_t k = 0; k < n; ++k) {
         mt += t[k];
@@ -62,7 +49,7 @@ LineFit FitDecline(const double* t, const double* y, size_t n) {
         sxy += dt * dy;
         syy += dy * dy;
     }
-    LineFit fit;
+    SlopeT fit;
     if (!(sxx > 0)) return fit;
     fit.slope = sxy / sxx;
     // Below this the values are the same up to rounding: no change at all.
@@ -76,10 +63,69 @@ LineFit FitDecline(const double* t, const double* y, size_t n) {
         fit.p = fit.slope < 0 ? 0.0 : 1.0;
         return fit;
     }
-    const double df = static_cast<double>(n) - 2;
-    const double se = std::sqrt(rss / df / sxx);
-    fit.p = StudentTCdf(fit.slope / se, df);
+    fit.df = static_cast<double>(n) - 2;
+    fit.t = fit.slope / std::sqrt(rss / fit.df / sxx);
+    fit.p = NAN;
     return fit;
+}
+
+// The t below which a decline has p < kDecliningCellLevel, per degrees of freedom, found once by
+// bisection: most cells of most orders lie above it and need no distribution function at all.
+class DeclineThreshold {
+public:
+    double For(double df) {
+        const size_t k = static_cast<size_t>(df);
+        if (k >= cache_.size()) cache_.resize(k + 1, NAN);
+        if (std::isnan(cache_[k])) {
+            double lo = -1e3, hi = 0;
+            for (int i = 0; i < 200 && hi - lo > 1e-12; ++i) {
+                const double mid = (lo + hi) / 2;
+                (StudentTCdf(mid, df) < kDecliningCellLevel ? lo : hi) = mid;
+            }
+            cache_[k] = hi;
+        }
+        return cache_[k];
+    }
+
+private:
+    std::vector<double> cache_;
+};
+
+// −Σ ln p over the cells `statistic` counts, with the measurements placed at the times
+// order[measurement]; fills `cells` when given.
+double Statistic(const std::vector<CellSeries>& series, const std::vector<double>& years,
+                 const std::vector<size_t>& order, CombinedStatistic statistic, DeclineThreshold& threshold,
+                 std::vector<CellTrend>* cells) {
+    double sum = 0;
+    std::vector<double> t;
+    for (const CellSeries& s : series) {
+        t.clear();
+        for (size_t m : s.measurement) t.push_back(years[order[m]]);
+        if (*std::min_element(t.begin(), t.end()) == *std::max_element(t.begin(), t.end())) continue;
+        const SlopeT fit = FitSlopeT(t.data(), s.value.data(), t.size());
+        double p = fit.p;
+        if (std::isnan(p)) {
+            // Well above the threshold the cell cannot count: its p-value is not needed (a
+            // margin keeps rounding of the bisection from deciding).
+            const bool needed = cells || statistic == CombinedStatistic::kAllCells ||
+                                fit.t < threshold.For(fit.df) + 1e-6;
+            p = needed ? StudentTCdf(fit.t, fit.df) : 1.0;
+        }
+        // p = 0 (a perfect decline) would make the sum infinite: it counts as the smallest
+        // p-value a double can hold.
+        if (statistic == CombinedStatistic::kAllCells || p < kDecliningCellLevel) {
+            sum -= std::log(std::max(p, 1e-300));
+        }
+        if (cells) cells->push_back({s.cell, static_cast<int32_t>(t.size()), fit.slope, p});
+    }
+    return sum;
+}
+
+}  // namespace
+
+LineFit FitDecline(const double* t, const double* y, size_t n) {
+    const SlopeT f = FitSlopeT(t, y, n);
+    return {f.slope, std::isnan(f.p) ? StudentTCdf(f.t, f.df) : f.p};
 }
 
 void RemoveGeneralHeight(TrendInput& in) {
@@ -123,7 +169,8 @@ TrendResult AnalyseTrend(const TrendInput& in, const TrendOptions& options) {
 
     std::vector<size_t> order(tests);
     std::iota(order.begin(), order.end(), 0);
-    const double observed = Statistic(series, in.years, order, &result.cells);
+    DeclineThreshold declineAt;
+    const double observed = Statistic(series, in.years, order, options.statistic, declineAt, &result.cells);
     CombinedTest& combined = result.combined;
     combined.statistic = observed;
     // Orders whose statistic equals the observed one up to rounding count as at least as large.
@@ -133,7 +180,7 @@ TrendResult AnalyseTrend(const TrendInput& in, const TrendOptions& options) {
         combined.allOrders = true;
         do {
             ++evaluated;
-            if (Statistic(series, in.years, order, nullptr) >= threshold) ++asLarge;
+            if (Statistic(series, in.years, order, options.statistic, declineAt, nullptr) >= threshold) ++asLarge;
         } while (std::next_permutation(order.begin(), order.end()));
     } else {
         // The observed order is one of the orders; the others are drawn (Fisher–Yates).
@@ -144,7 +191,7 @@ TrendResult AnalyseTrend(const TrendInput& in, const TrendOptions& options) {
         for (int32_t k = 0; k < draws; ++k) {
             for (size_t i = tests - 1; i > 0; --i) std::swap(order[i], order[Below(gen, i + 1)]);
             ++evaluated;
-            if (Statistic(series, in.years, order, nullptr) >= threshold) ++asLarge;
+            if (Statistic(series, in.years, order, options.statistic, declineAt, nullptr) >= threshold) ++asLarge;
         }
     }
     combined.permutations = evaluated;

@@ -16,10 +16,19 @@ struct TrendInput {
     std::vector<std::vector<double>> values;  // [measurement][grid cell], relative dB, NaN empty
 };
 
+// What the permutation test adds up over the cells.
+enum class CombinedStatistic {
+    kAllCells,       // −Σ ln p over every cell (Fisher)
+    kDecliningCells, // −Σ ln p over the cells with p < kDecliningCellLevel
+};
+// The pointwise level below which a cell enters the kDecliningCells statistic.
+inline constexpr double kDecliningCellLevel = 0.05;
+
 struct TrendOptions {
     // Random orders drawn when there are more orders than this (at least kMinPermutations).
     int32_t permutations = 1000;
     uint64_t seed = 1;
+    CombinedStatistic statistic = CombinedStatistic::kDecliningCells;
 };
 
 // Fewer random orders would make the combined p-value too coarse to trust.
@@ -39,7 +48,7 @@ struct CellTrend {
 };
 
 struct CombinedTest {
-    double statistic = 0;     // −Σ ln p over the cells, observed order
+    double statistic = 0;     // −Σ ln p over the cells counted, observed order
     double p = 1;             // share of orders with a statistic at least as large
     int64_t permutations = 0; // orders evaluated, the observed one included
     bool allOrders = false;   // every order was used

@@ -76,12 +76,17 @@ Status CheckObserverSettings(const ObserverSettings& s) {
         return Bad("The psychometric function needs a positive slope and reference exposure.");
     }
     if (!positive(s.reactionCentre) || !nonNegative(s.reactionSlope) ||
-        !nonNegative(s.reactionSpread)) {
+        !nonNegative(s.reactionSpread) || !nonNegative(s.pieronGain) ||
+        !nonNegative(s.pieronExponent)) {
         return Bad("Reaction times need a positive mean and a non-negative slope and spread.");
     }
     if (!nonNegative(s.falsePositivesPerMinute)) return Bad("The false-press rate must not be negative.");
     if (!nonNegative(s.lapseRate) || s.lapseRate > 1) return Bad("The lapse rate must lie in 0 … 1.");
     if (!nonNegative(s.fixationSd)) return Bad("The fixation jitter must not be negative.");
+    if (!nonNegative(s.gazeFollow) || s.gazeFollow > 1 || !positive(s.gazeReturn) ||
+        !Finite(s.gazeOffsetX) || !Finite(s.gazeOffsetY)) {
+        return Bad("The gaze needs a follow fraction in 0 … 1, a positive return time and a finite offset.");
+    }
     if (!nonNegative(s.pausesPerMinute) || !positive(s.pauseDuration)) {
         return Bad("Pauses need a non-negative rate and a positive length.");
     }
@@ -97,7 +102,7 @@ Status CheckObserverSettings(const ObserverSettings& s) {
 bool IsObserverOption(std::string_view option) {
     return option == "--eye" || option == "--scotoma" || option == "--rt" ||
            option == "--false-positives" || option == "--lapses" || option == "--fixation-sd" ||
-           option == "--pauses";
+           option == "--gaze-follow" || option == "--gaze-offset" || option == "--pauses";
 }
 
 Status ApplyObserverOption(ObserverSettings& settings, std::string_view option,
@@ -148,6 +153,23 @@ Status ApplyObserverOption(ObserverSettings& settings, std::string_view option,
         Status st = RealIn(option, value, 0, 10, v);
         if (st) settings.fixationSd = v;
         return st;
+    }
+    if (option == "--gaze-follow") {
+        Status st = RealIn(option, value, 0, 1, v);
+        if (st) settings.gazeFollow = v;
+        return st;
+    }
+    if (option == "--gaze-offset") {
+        const std::vector<std::string_view> parts = SplitCommas(value);
+        double x = 0, y = 0;
+        if (parts.size() != 2 || !ParseReal(parts[0], x) || !ParseReal(parts[1], y) ||
+            std::abs(x) > 20 || std::abs(y) > 20) {
+            return Bad("Invalid value \"" + CutForMessage(value) +
+                       "\" for --gaze-offset: X,Y in degrees expected, each within ±20°.");
+        }
+        settings.gazeOffsetX = x;
+        settings.gazeOffsetY = y;
+        return Status::Ok();
     }
     if (option == "--pauses") {
         const std::vector<std::string_view> parts = SplitCommas(value);
@@ -280,16 +302,35 @@ double SimulatedObserver::Normal() {
     return std::sqrt(-2 * std::log(u1)) * std::cos(2 * std::numbers::pi * u2);
 }
 
-Degrees SimulatedObserver::DrawGaze() {
+Degrees SimulatedObserver::FollowAt(double t) const {
+    const double left = 1 - std::max(0.0, t - followAt_) / settings_.gazeReturn;
+    if (!(left > 0)) return {};
+    return {follow_.x * left, follow_.y * left};
+}
+
+void SimulatedObserver::Follow(int32_t x, int32_t y, double t) {
+    if (!(settings_.gazeFollow > 0)) return;
+    const Degrees now = FollowAt(t);
+    const Degrees target = ToDegrees({static_cast<double>(x), static_cast<double>(y)});
+    // The eye starts from where it points (offset included) and covers F of the way.
+    const double f = settings_.gazeFollow;
+    follow_ = {now.x + f * (target.x - settings_.gazeOffsetX - now.x),
+               now.y + f * (target.y - settings_.gazeOffsetY - now.y)};
+    followAt_ = t;
+}
+
+Degrees SimulatedObserver::DrawGaze(double t) {
     const double sd = settings_.fixationSd;
     const double gx = Normal();
     const double gy = Normal();
-    return {sd * gx, sd * gy};
+    const Degrees f = FollowAt(t);
+    return {settings_.gazeOffsetX + f.x + sd * gx, settings_.gazeOffsetY + f.y + sd * gy};
 }
 
-double SimulatedObserver::ReactionTime(double eccentricity) {
+double SimulatedObserver::ReactionTime(double eccentricity, double relativeStrength) {
     const ObserverSettings& s = settings_;
-    const double mean = s.reactionCentre + s.reactionSlope * eccentricity;
+    const double pieron = relativeStrength > 0 ? s.pieronGain * std::pow(relativeStrength, -s.pieronExponent) : 0;
+    const double mean = s.reactionCentre + s.reactionSlope * eccentricity + pieron;
     // Log-normal with this mean and standard deviation: skewed to the slow side, never negative.
     const double cv = s.reactionSpread / mean;
     const double sigma2 = std::log1p(cv * cv);
@@ -297,14 +338,21 @@ double SimulatedObserver::ReactionTime(double eccentricity) {
     return std::exp(mu + std::sqrt(sigma2) * Normal());
 }
 
+double SimulatedObserver::Answer(int32_t x, int32_t y, Degrees gaze, double relativeStrength, double onset) {
+    const Degrees r = Retinal(x, y, gaze);
+    const double press = onset + ReactionTime(std::hypot(r.x, r.y), relativeStrength);
+    Follow(x, y, press);
+    return press;
+}
+
 std::optional<double> SimulatedObserver::OnFlash(const ShownFlash& flash, double durationSec) {
-    const Degrees gaze = DrawGaze();
+    const Degrees gaze = DrawGaze(flash.onset);
+    const double strength = RelativeStrength(flash, gaze);
     // Prompt flashes travel with a negated duration in the record; the exposure is the same.
-    const double p = Detection(RelativeStrength(flash, gaze), std::abs(durationSec));
+    const double p = Detection(strength, std::abs(durationSec));
     if (Uniform() >= p) return std::nullopt;
     if (Uniform() < settings_.lapseRate) return std::nullopt;
-    const Degrees r = Retinal(flash.x, flash.y, gaze);
-    return flash.onset + ReactionTime(std::hypot(r.x, r.y));
+    return Answer(flash.x, flash.y, gaze, strength, flash.onset);
 }
 
 std::optional<double> SimulatedObserver::OnRampStep(const ShownFlash& flash, int step) {
@@ -314,7 +362,7 @@ std::optional<double> SimulatedObserver::OnRampStep(const ShownFlash& flash, int
         ramp_.x = flash.x;
         ramp_.y = flash.y;
         // One fixation for the whole ramp: it lasts about a second.
-        ramp_.gaze = DrawGaze();
+        ramp_.gaze = DrawGaze(flash.onset);
         ramp_.stepExposure = settings_.rampTick;
     } else if (flash.onset > ramp_.lastOnset) {
         // Ramp ticks are regular: this step will stay about as long as the last one did.
@@ -322,12 +370,12 @@ std::optional<double> SimulatedObserver::OnRampStep(const ShownFlash& flash, int
     }
     ramp_.lastOnset = flash.onset;
     if (ramp_.finished) return std::nullopt;
-    const double p = Detection(RelativeStrength(flash, ramp_.gaze), ramp_.stepExposure);
+    const double strength = RelativeStrength(flash, ramp_.gaze);
+    const double p = Detection(strength, ramp_.stepExposure);
     if (Uniform() >= p) return std::nullopt;
     ramp_.finished = true;
     if (Uniform() < settings_.lapseRate) return std::nullopt;
-    const Degrees r = Retinal(flash.x, flash.y, ramp_.gaze);
-    return flash.onset + ReactionTime(std::hypot(r.x, r.y));
+    return Answer(flash.x, flash.y, ramp_.gaze, strength, flash.onset);
 }
 
 std::vector<double> SimulatedObserver::SpontaneousPresses(double from, double to) {

@@ -2,7 +2,8 @@
 // A model of a person taking the test, for runs in virtual time. It answers from what a real
 // eye would see: a hill of vision over degrees of visual angle, the blind spot of the tested
 // eye, optional scotomas, a psychometric function of stimulus strength, reaction times that
-// grow with eccentricity, false presses, lapses, unsteady fixation and pauses.
+// grow with eccentricity and as the stimulus nears threshold (Piéron's law), false presses,
+// lapses, unsteady fixation, a gaze that follows the flashes, eccentric fixation and pauses.
 //
 // Angles are degrees from the fixation point, x to the right and y upward, laid out like a
 // perimetry chart: direction as on the screen, distance from the centre = eccentricity.
@@ -58,14 +59,25 @@ struct ObserverSettings {
     double exposureGain = 0.3;  // small: longer exposure helps a little
     double rampTick = 0.05;     // assumed exposure of a ramp's first step, before its pace is known
 
-    // Reaction time: log-normal with mean reactionCentre + reactionSlope · eccentricity.
+    // Reaction time: log-normal with mean
+    //   reactionCentre + reactionSlope · eccentricity + pieronGain · R^(−pieronExponent),
+    // R the strength over threshold of what was seen (Piéron's law: slower near threshold; a
+    // flash far above threshold keeps nearly the first two terms alone).
     double reactionCentre = 0.37;    // seconds
     double reactionSlope = 0.0018;   // seconds per degree
     double reactionSpread = 0.04;    // standard deviation, seconds
+    double pieronGain = 0.1;         // seconds added at threshold (R = 1)
+    double pieronExponent = 0.5;
 
     double falsePositivesPerMinute = 0.5;  // presses without a flash (Poisson)
     double lapseRate = 0.02;               // probability to miss a flash that was seen
     double fixationSd = 0.5;               // gaze jitter per flash, degrees, each axis
+    // After each answered flash the gaze moves this fraction of the way toward it, at the
+    // moment of the press, and returns linearly to fixation over gazeReturn seconds.
+    double gazeFollow = 0;
+    double gazeReturn = 1.0;
+    // Eccentric fixation: where the eye points while it means to look at the fixation ring.
+    double gazeOffsetX = 0, gazeOffsetY = 0;  // degrees
     double pausesPerMinute = 0;
     double pauseDuration = 10;  // mean, seconds; each pause lasts 0.5 … 1.5 times it
 };
@@ -79,6 +91,8 @@ Status CheckObserverSettings(const ObserverSettings& settings);
 //   --false-positives N       presses per minute without a flash
 //   --lapses P                probability to miss a seen flash
 //   --fixation-sd DEG         gaze jitter per flash
+//   --gaze-follow F           fraction of the way the gaze moves toward each answered flash
+//   --gaze-offset X,Y         eccentric fixation, degrees
 //   --pauses N[,SEC]          pauses per minute and their mean length
 bool IsObserverOption(std::string_view option);
 
@@ -123,8 +137,15 @@ private:
     double RelativeStrength(const ShownFlash& flash, Degrees gaze) const;
     double Detection(double relativeStrength, double exposureSec) const;
     Degrees Retinal(int32_t x, int32_t y, Degrees gaze) const;
-    double ReactionTime(double eccentricity);
-    Degrees DrawGaze();
+    double ReactionTime(double eccentricity, double relativeStrength);
+    // Where the eye points at time t: offset, the rest of the last follow movement, and a new
+    // jitter draw.
+    Degrees DrawGaze(double t);
+    Degrees FollowAt(double t) const;
+    // The gaze moves toward the flash at (x, y) at time t.
+    void Follow(int32_t x, int32_t y, double t);
+    // The press for a seen flash at `onset`, and the gaze movement it brings.
+    double Answer(int32_t x, int32_t y, Degrees gaze, double relativeStrength, double onset);
 
     double Uniform();  // [0, 1)
     double Normal();
@@ -146,6 +167,8 @@ private:
     } ramp_;
 
     double pauseCheckedUntil_ = 0;
+    Degrees follow_;        // follow displacement at followAt_
+    double followAt_ = 0;
 };
 
 }  // namespace bv
