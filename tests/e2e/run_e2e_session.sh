@@ -215,6 +215,11 @@ killed_after_run)
         done
     done
     [ -s "$OUT" ] || fail "the rescued measurement was not saved"
+    # The copy goes once the save has finished, a moment after the file appears.
+    for ((i = 0; i < 50; i++)); do
+        [ -f "$COPY" ] || break
+        sleep 0.1
+    done
     [ -f "$COPY" ] && fail "the recovery copy is still there after the save"
     "$CLI_BIN" info "$WORK/copy.vft" --json > "$WORK/copy.json" || fail "the recovery copy cannot be read"
     "$CLI_BIN" info "$OUT" --json > "$WORK/rescued.json" || fail "the saved file cannot be read"

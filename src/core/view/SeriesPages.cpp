@@ -283,7 +283,9 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
     l.y = mapsTop + l.Step(l.Bold()) + l.unit;
     canvas.SetTextColor(kBlack);
     l.Line("Whole field", l.Bold(), x, l.area.right);
-    l.Line(FormatLine("Statistic (-sum ln p): %.2f", k.statistic), l.Text(), x, l.area.right);
+    // The statistic adds -ln p of the cells that decline at p < 0.05 (the trend's default).
+    l.Line(FormatLine("Statistic (-sum ln p, cells p < %.2f): %.2f", kDecliningCellLevel, k.statistic), l.Text(), x,
+           l.area.right);
     l.Line(FormatLine("p = %.4f", k.p), l.Text(), x, l.area.right);
     l.Line(k.allOrders ? FormatLine("all %lld orders of the tests", static_cast<long long>(k.permutations))
                        : FormatLine("%lld random orders of the tests", static_cast<long long>(k.permutations)),
