@@ -5,6 +5,7 @@
 #include "CliDocument.h"
 #include "Commands.h"
 #include "JsonDump.h"
+#include "analysis/BlindSpot.h"
 #include "analysis/VisualAngle.h"
 #include "params/ParamAssign.h"
 #include "settings/PageRules.h"
@@ -64,6 +65,20 @@ Json MapsJson(const CBlinkvaleDoc& doc) {
             {"corners", corners}, {"centres_deg", centres}};
 }
 
+// The geometry check: found or not, and only when found where, which eye, whether the distance
+// fits and which distance would.
+Json BlindSpotJson(const CBlinkvaleDoc& doc) {
+    const BlindSpotCheck c = FindBlindSpot(MapGrid::Of(doc.m_dense), doc.m_raw.rcscreen, doc.m_param.fscreen,
+                                           doc.m_param.fdisthead);
+    if (!c.found) return {{"found", false}};
+    return {{"found", true},
+            {"x", c.centre.x},
+            {"y", c.centre.y},
+            {"eye", c.rightEye ? "right" : "left"},
+            {"distance_fits", c.distanceFits},
+            {"suggested_distance", c.suggestedDistance}};
+}
+
 Json ResultJson(const CBlinkvaleDoc& doc) {
     const CRawdata& r = doc.m_raw;
     Json flashes = Json::array();
@@ -73,7 +88,7 @@ Json ResultJson(const CBlinkvaleDoc& doc) {
             {"nhits", r.nhits},         {"noutside", r.noutside},     {"nmissed", r.nmissed},
             {"nrepeats", r.nrepeats},   {"dpromptrt", r.dpromptrt},   {"dcentredly", r.dcentredly},
             {"fnormused", Float32(r.fnormused)}, {"ffixhor", Float32(r.ffixhor)}, {"ffixver", Float32(r.ffixver)},
-            {"flashes", flashes},       {"maps", MapsJson(doc)}};
+            {"flashes", flashes},       {"maps", MapsJson(doc)}, {"blind_spot", BlindSpotJson(doc)}};
 }
 
 void PrintText(const CBlinkvaleDoc& doc) {
