@@ -11,6 +11,10 @@ packages=(
   python3 locales
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2 poppler-utils
   qt6-multimedia-dev xvfb xauth xdotool libxtst-dev x11-utils imagemagick
+  libdcmtk-dev dcmtk dicom3tools
+  # the Debian package, its manual pages, icons and checks (scripts/package-test.sh)
+  dpkg-dev lintian desktop-file-utils appstream help2man librsvg2-bin bash-completion man-db
+  shared-mime-info hicolor-icon-theme
 )
 if [ "${1:-}" = "--gui" ]; then
   shift

@@ -25,12 +25,18 @@ echo "== tests under sanitizers"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   LSAN_OPTIONS="suppressions=$root/tests/lsan.supp" ctest --output-on-failure -j "$jobs")
 
-echo "== build (ThreadSanitizer, the focus thread and the drawing lock)"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLINKVALE_QT=OFF \
+echo "== build (ThreadSanitizer, the focus thread, the drawing lock and the stimulus window)"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBLINKVALE_QT=ON \
   -DCMAKE_CXX_FLAGS=-fsanitize=thread -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
-cmake --build build-tsan -j "$jobs" --target core_tests
+cmake --build build-tsan -j "$jobs" --target core_tests stimulus_window_tests
 echo "== threaded tests under ThreadSanitizer"
-TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/core_tests --gtest_filter='FocusThreadFixture*:DrawingLockTest*:SleepHoldTimerTest*:RunController*:VirtualRun*'
+TSAN_OPTIONS=halt_on_error=1 build-tsan/tests/core_tests \
+  --gtest_filter='FocusThreadFixture*:DrawingLock*:SleepHoldTimerTest*:RunController*:VirtualRun*'
+# The real stimulus window on the offscreen platform: ring frames from the focus thread painted
+# by the window under the drawing lock, pause and resume, ESC. Qt itself is not instrumented;
+# the suppressions name only what happens inside Qt's own libraries.
+QT_QPA_PLATFORM=offscreen TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/tsan-qt.supp" \
+  build-tsan/tests/e2e/stimulus_window_tests --gtest_filter='RunHostTest*:FramePopupTest*:QtThreadPromptTest*'
 
 echo "== build (fuzz targets, clang)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -49,4 +55,6 @@ for target in build-fuzz/tests/fuzz/fuzz_*; do
     "$corpus" 2> "build-fuzz/$name.log" || { tail -60 "build-fuzz/$name.log"; echo "FAILED: $name"; exit 1; }
   echo "$name: $(grep -Eo 'Done [0-9]+ runs' "build-fuzz/$name.log" | tail -1), no crash, no leak"
 done
+echo "== the Debian package: built, checked, installed, used and purged"
+bash scripts/package-test.sh
 echo "== all tests passed"

@@ -1,7 +1,7 @@
 #pragma once
 // Opening a measurement file in the command-line tool exactly as the program opens it: a
 // document of its own, the password from --password or BLINKVALE_PASSWORD, messages on standard
-// error. The settings file is neither read nor written.
+// error naming the file. The settings file is neither read nor written.
 
 #include <memory>
 #include <optional>
@@ -9,6 +9,7 @@
 
 #include "CliPrompt.h"
 #include "document/AppState.h"
+#include "document/DocumentFile.h"
 #include "document/Document.h"
 #include "platform/SystemInfo.h"
 
@@ -27,5 +28,14 @@ private:
     AppState app_;
     std::unique_ptr<CBlinkvaleDoc> doc_;
 };
+
+// The end of a refused file's messages: a line saying that it is no measurement file at all
+// when it has no plausible header, then "Failed to open document.", each naming the file.
+void ReportOpenFailure(const std::string& path);
+
+// Reads `path` with the file reader for commands that need the content only (info, convert):
+// warnings and refusals printed, naming the file. Nothing, with `status` set, when refused. The
+// outcome is never copied: a CParam copy leaves out ipaddrlen, as the program's assignment does.
+std::unique_ptr<ReadOutcome> ReadContent(const std::string& path, CliPrompt& prompt, int& status);
 
 }  // namespace bv::cli

@@ -1,7 +1,7 @@
 #pragma once
-// The command-line face of the prompt: messages go to standard error, the password comes from
-// --password or BLINKVALE_PASSWORD (or, on a terminal, is typed without echo), and a wrong one
-// ends the command instead of asking again.
+// The command-line face of the prompt: messages go to standard error and name the file they are
+// about, the password comes from --password or BLINKVALE_PASSWORD (or, on a terminal, is typed
+// without echo), and a wrong one ends the command instead of asking again.
 
 #include <optional>
 #include <string>
@@ -18,18 +18,41 @@ public:
     std::optional<std::string> AskPassword(bool showWarning) override;
     std::optional<std::string> AskSavePath(const std::string& proposedName) override;
 
+    // Messages from now on are about this file and name it.
+    void SetFile(std::string path) { file_ = std::move(path); }
+    // The password asked for is a new one (a file about to be enciphered): on a terminal it is
+    // typed twice, and a second request is not a wrong password.
+    void SetNewPasswordEntry(bool on) { newPassword_ = on; }
+
     bool WrongPassword() const { return wrong_; }
+    // The password request ended without a password (none given, entries that differ).
+    bool PasswordCancelled() const { return cancelled_; }
+    // Warnings and errors shown so far (a test run's timer failures among them).
+    int Problems() const { return problems_; }
     // The answer to the save-file dialog (a command names its output file up front).
     void SetSavePath(std::string path) { savePath_ = std::move(path); }
 
 private:
+    void Say(const std::string& text) const;
+
     std::optional<std::string> password_;
+    std::string file_;
+    bool newPassword_ = false;
     bool wrong_ = false;
+    bool cancelled_ = false;
+    int problems_ = 0;
     std::optional<std::string> savePath_;
     int asked_ = 0;
 };
 
 // --password when given, else BLINKVALE_PASSWORD, else nothing.
 std::optional<std::string> PasswordFromArgsOrEnv(const std::string& option);
+
+// A password typed on the terminal without echo after `label`; nothing at end of input.
+std::optional<std::string> ReadHiddenLine(const char* label);
+
+// A new password typed twice ("Enter Password:", "Confirm Password:"); nothing, with a message,
+// when the two differ or the entry is empty.
+std::optional<std::string> ReadNewPassword();
 
 }  // namespace bv::cli

@@ -13,5 +13,7 @@ void AddEvaluateCommand(CLI::App& app, int& status);
 void AddExportCommand(CLI::App& app, int& status);
 void AddReportCommand(CLI::App& app, int& status);
 void AddSimulateCommand(CLI::App& app, int& status);
+void AddCompareCommand(CLI::App& app, int& status);
+void AddTrendCommand(CLI::App& app, int& status);
 
 }  // namespace bv::cli

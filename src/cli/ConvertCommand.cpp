@@ -1,8 +1,11 @@
+#include <unistd.h>
+
 #include <iostream>
 #include <memory>
 
-#include "CliPrompt.h"
+#include "CliDocument.h"
 #include "Commands.h"
+#include "Output.h"
 #include "document/DocumentFile.h"
 #include "document/PasswordEntry.h"
 #include "util/AtomicFile.h"
@@ -19,7 +22,34 @@ struct ConvertOptions {
     bool plain = false;
     bool encrypt = false;
     std::string newPassword;
+    std::string confirmPassword;
 };
+
+// What the cipher can take: 255 Windows-1252 characters (the block keeps a NUL after them).
+constexpr size_t kMaxPasswordChars = 255;
+
+// --new-password and --confirm-password as given; a message and false when they cannot be used.
+bool CheckNewPasswordOptions(const ConvertOptions& o) {
+    if (!o.confirmPassword.empty() && o.newPassword.empty()) {
+        std::cerr << "--confirm-password goes with --new-password.\n";
+        return false;
+    }
+    if (o.newPassword.empty()) return true;
+    if (!o.encrypt) {
+        std::cerr << "--new-password goes with --encrypt.\n";
+        return false;
+    }
+    if (Utf8Length(o.newPassword) > kMaxPasswordChars) {
+        std::cerr << "--new-password takes at most " << kMaxPasswordChars << " characters (got "
+                  << Utf8Length(o.newPassword) << ").\n";
+        return false;
+    }
+    if (!o.confirmPassword.empty() && o.confirmPassword != o.newPassword) {
+        std::cerr << "--new-password and --confirm-password differ: nothing was written.\n";
+        return false;
+    }
+    return true;
+}
 
 void Fill(RandomByteSource& random, uint8_t* data, size_t n) {
     for (size_t i = 0; i < n; ++i) data[i] = random.NextByte();
@@ -28,33 +58,43 @@ void Fill(RandomByteSource& random, uint8_t* data, size_t n) {
 int Convert(const ConvertOptions& o) {
     if (o.plain && o.encrypt) {
         std::cerr << "--plain and --encrypt exclude each other.\n";
-        return 1;
+        return kExitUsage;
     }
+    if (!CheckNewPasswordOptions(o)) return kExitUsage;
+    if (const int taken = CheckNewOutput(o.out); taken != 0) return taken;
     CliPrompt prompt(PasswordFromArgsOrEnv(o.password));
-    PasswordSource passwords = [&](int attempt) { return AskPasswordBytes(prompt, attempt > 0); };
-    ReadOutcome outcome = ReadDocumentFile(o.in, CParam{}, passwords);
-    for (const Status& w : outcome.warnings) std::cerr << w.message << '\n';
-    if (!outcome.status) {
-        if (!outcome.status.message.empty()) std::cerr << outcome.status.message << '\n';
-        std::cerr << kMsgOpenFailed << '\n';
-        return prompt.WrongPassword() ? 3 : 2;
-    }
-    DocumentContent& c = outcome.content;
+    int status = 0;
+    const std::unique_ptr<ReadOutcome> read = ReadContent(o.in, prompt, status);
+    if (!read) return status;
+    DocumentContent& c = read->content;
+    std::optional<std::string> password = read->acceptedPassword;
 
     bool encrypted = c.header.encryption == 1;
-    std::optional<std::string> password = outcome.acceptedPassword;
     if (o.plain) encrypted = false;
     if (o.encrypt) {
         encrypted = true;
+        std::optional<std::string> typed;
         if (!o.newPassword.empty()) {
-            password = PasswordBytes(o.newPassword);
+            typed = o.newPassword;
+        } else if (!password) {
+            if (!::isatty(STDIN_FILENO)) {
+                std::cerr << "--encrypt needs --new-password for a file that is not encrypted.\n";
+                return kExitUsage;
+            }
+            // A typo here would lock the measurement away for good: the password is typed twice.
+            typed = ReadNewPassword();
+            if (!typed) return kExitFailed;
+            if (Utf8Length(*typed) > kMaxPasswordChars) {
+                std::cerr << "The password takes at most " << kMaxPasswordChars << " characters.\n";
+                return kExitUsage;
+            }
+        }
+        if (typed) {
+            password = PasswordBytes(*typed);
             if (!password) {
                 std::cerr << kMsgPasswordCharset << '\n';
-                return 1;
+                return kExitUsage;
             }
-        } else if (!password) {
-            std::cerr << "--encrypt needs --new-password for a file that is not encrypted.\n";
-            return 1;
         }
     }
 
@@ -80,14 +120,7 @@ int Convert(const ConvertOptions& o) {
     for (int i = 0; i < 4; ++i) tweak = tweak * 256 + random.NextByte();
 
     const std::string bytes = EncodeDocumentFile(block, p, c.raw, encrypted, tweak, &tail);
-    const WriteResult written = WriteFileAtomically(o.out, bytes, Replace::Never);
-    if (!written.ok) {
-        std::cerr << (written.existed ? std::string(kMsgFileExists) : std::string(kMsgSaveFailed) + "\n" + o.out +
-                                                                           ": " + written.error)
-                  << '\n';
-        return written.existed ? 4 : 2;
-    }
-    return 0;
+    return WriteNewFile(o.out, bytes);
 }
 
 }  // namespace
@@ -95,13 +128,17 @@ int Convert(const ConvertOptions& o) {
 void AddConvertCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "convert", "Read any readable measurement file and write it as the current version (103); OUT is never replaced");
+        "convert", "Read any readable measurement file and write it as the current version (103); OUT must be a new file: nothing is ever replaced");
     cmd->add_option("IN", options->in, "The file to read")->required();
     cmd->add_option("OUT", options->out, "The file to create")->required();
     cmd->add_option("--password", options->password, "Password of an encrypted IN (or BLINKVALE_PASSWORD)");
     cmd->add_flag("--plain", options->plain, "Write OUT without encryption");
     cmd->add_flag("--encrypt", options->encrypt, "Write OUT encrypted");
-    cmd->add_option("--new-password", options->newPassword, "Password for OUT with --encrypt");
+    cmd->add_option("--new-password", options->newPassword,
+                    "Password for OUT with --encrypt, at most 255 characters (asked twice on a terminal when "
+                    "left out for a plain IN)");
+    cmd->add_option("--confirm-password", options->confirmPassword,
+                    "The new password again: OUT is written only when both agree");
     cmd->callback([options, &status] { status = Convert(*options); });
 }
 

@@ -5,10 +5,12 @@
 #include "CliDocument.h"
 #include "Commands.h"
 #include "JsonDump.h"
+#include "Output.h"
 #include "analysis/BlindSpot.h"
 #include "analysis/VisualAngle.h"
 #include "params/ParamAssign.h"
 #include "settings/PageRules.h"
+#include "util/MessageText.h"
 
 namespace bv::cli {
 namespace {
@@ -48,7 +50,7 @@ Json MapsJson(const CBlinkvaleDoc& doc) {
                 py += p.y / 4.0;
             }
             const Degrees deg = angle.FromPixels(px, py);
-            crow.push_back({deg.x, deg.y});
+            crow.push_back({Float64(deg.x), Float64(deg.y)});
         }
         sens.push_back(std::move(srow));
         rt.push_back(std::move(rrow));
@@ -83,34 +85,34 @@ Json ResultJson(const CBlinkvaleDoc& doc) {
     const CRawdata& r = doc.m_raw;
     Json flashes = Json::array();
     const size_t n = std::min<size_t>(r.flashes.size(), r.nflashes > 0 ? static_cast<size_t>(r.nflashes) : 0);
-    for (size_t i = 0; i < n; ++i) flashes.push_back({{"ihit", r.flashes[i].ihit}, {"drt", r.flashes[i].drt}});
-    return {{"davgrt", r.davgrt},       {"drtref", r.drtref},         {"dwindow", r.dwindow},
+    for (size_t i = 0; i < n; ++i) flashes.push_back({{"ihit", r.flashes[i].ihit}, {"drt", Float64(r.flashes[i].drt)}});
+    return {{"davgrt", Float64(r.davgrt)},       {"drtref", Float64(r.drtref)},         {"dwindow", Float64(r.dwindow)},
             {"nhits", r.nhits},         {"noutside", r.noutside},     {"nmissed", r.nmissed},
-            {"nrepeats", r.nrepeats},   {"dpromptrt", r.dpromptrt},   {"dcentredly", r.dcentredly},
+            {"nrepeats", r.nrepeats},   {"dpromptrt", Float64(r.dpromptrt)},   {"dcentredly", Float64(r.dcentredly)},
             {"fnormused", Float32(r.fnormused)}, {"ffixhor", Float32(r.ffixhor)}, {"ffixver", Float32(r.ffixver)},
             {"flashes", flashes},       {"maps", MapsJson(doc)}, {"blind_spot", BlindSpotJson(doc)}};
 }
 
 void PrintText(const CBlinkvaleDoc& doc) {
     const CRawdata& r = doc.m_raw;
-    std::printf("Valid hits: %d   outside window: %d   missed: %d   repeats: %d\n", r.nhits, r.noutside, r.nmissed,
+    Printf("Valid hits: %d   outside window: %d   missed: %d   repeats: %d\n", r.nhits, r.noutside, r.nmissed,
                 r.nrepeats);
-    std::printf("Average response time: %.1f ms   reference: %.1f ms   window: %.1f ms\n", r.davgrt * 1000,
+    Printf("Average response time: %.1f ms   reference: %.1f ms   window: %.1f ms\n", r.davgrt * 1000,
                 r.drtref * 1000, r.dwindow * 1000);
-    std::printf("Prompt response time: %.1f ms   delay at the centre: %.1f ms   used value: %.6g\n",
+    Printf("Prompt response time: %.1f ms   delay at the centre: %.1f ms   used value: %.6g\n",
                 r.dpromptrt * 1000, r.dcentredly * 1000, static_cast<double>(r.fnormused));
-    std::printf("Eye fixation quality: horizontal %.1f %%   vertical %.1f %%\n", static_cast<double>(r.ffixhor),
+    Printf("Eye fixation quality: horizontal %.1f %%   vertical %.1f %%\n", static_cast<double>(r.ffixhor),
                 static_cast<double>(r.ffixver));
     const CDense& d = doc.m_dense;
-    std::printf("Maps: %d x %d cells\n", d.W(), d.H());
+    Printf("Maps: %d x %d cells\n", d.W(), d.H());
     for (const char* which : {"Sensitivity", "Response time"}) {
-        std::printf("%s (0..1, top row first):\n", which);
+        Printf("%s (0..1, top row first):\n", which);
         for (int32_t i = 0; i < d.H(); ++i) {
             for (int32_t j = 0; j < d.W(); ++j) {
                 const float v = which[0] == 'S' ? d.Sensitivity(i, j) : d.ResponseTime(i, j);
-                std::printf(" %5.3f", static_cast<double>(v));
+                Printf(" %5.3f", static_cast<double>(v));
             }
-            std::printf("\n");
+            Printf("\n");
         }
     }
 }
@@ -134,7 +136,7 @@ int Evaluate(const EvaluateOptions& o) {
         if (!IsAnalysisKey(a)) {
             std::cerr << "Only the analysis settings dtgate, windisc, integr, interopt, irespjmode, fldynnorm, "
                          "imaxdly, fscreen and fdisthead can be set here (got \""
-                      << a << "\").\n";
+                      << CutForMessage(a) << "\").\n";
             return 1;
         }
     }

@@ -6,9 +6,10 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
+#include "DicomExport.h"
 #include "JsonDump.h"
 #include "analysis/VisualAngle.h"
-#include "util/AtomicFile.h"
+#include "Output.h"
 
 namespace bv::cli {
 namespace {
@@ -18,6 +19,7 @@ struct ExportOptions {
     std::string format = "csv";
     std::string out;
     std::string password;
+    DicomCliOptions dicom;
 };
 
 // One flash as a researcher wants it: where it was, what it was, and the answer.
@@ -97,21 +99,26 @@ std::string JsonText(const std::vector<FlashRow>& rows) {
                      {"prompt", r.prompt},
                      {"x_px", r.x},
                      {"y_px", r.y},
-                     {"x_deg", r.deg.x},
-                     {"y_deg", r.deg.y},
+                     {"x_deg", Float64(r.deg.x)},
+                     {"y_deg", Float64(r.deg.y)},
                      {"size", Float32(r.size)},
                      {"brightness", Float32(r.brightness)},
                      {"duration_ms", Float32(r.durationMs)},
                      {"hit", r.hit},
-                     {"response_time_ms", r.hit ? Json(r.rtMs) : Json(nullptr)}});
+                     {"response_time_ms", r.hit ? Float64(r.rtMs) : Json(nullptr)}});
     }
     return a.dump(2) + "\n";
 }
 
 int Export(const ExportOptions& o) {
+    if (o.format == "dicom") return ExportDicom(o.file, o.out, o.password, o.dicom);
     if (o.format != "csv" && o.format != "json") {
-        std::cerr << "--format takes csv or json.\n";
-        return 1;
+        std::cerr << "--format takes csv, json or dicom.\n";
+        return kExitUsage;
+    }
+    const bool toStdout = o.out.empty() || o.out == "-";
+    if (!toStdout) {
+        if (const int taken = CheckNewOutput(o.out); taken != 0) return taken;
     }
     CliSession session(PasswordFromArgsOrEnv(o.password));
     int status = 0;
@@ -119,16 +126,11 @@ int Export(const ExportOptions& o) {
     if (doc == nullptr) return status;
     const std::vector<FlashRow> rows = Rows(*doc);
     const std::string text = o.format == "csv" ? Csv(rows) : JsonText(rows);
-    if (o.out.empty() || o.out == "-") {
+    if (toStdout) {
         std::cout << text;
         return 0;
     }
-    const WriteResult written = WriteFileAtomically(o.out, text, Replace::Allowed);
-    if (!written.ok) {
-        std::cerr << "Could not write " << o.out << ": " << written.error << '\n';
-        return 2;
-    }
-    return 0;
+    return WriteNewFile(o.out, text);
 }
 
 }  // namespace
@@ -137,9 +139,10 @@ void AddExportCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<ExportOptions>();
     CLI::App* cmd = app.add_subcommand("export", "One row per flash, for a spreadsheet or R");
     cmd->add_option("FILE", options->file, "The .vft file")->required();
-    cmd->add_option("--format", options->format, "csv or json")->capture_default_str();
-    cmd->add_option("-o,--output", options->out, "Output file (default: standard output)");
+    cmd->add_option("--format", options->format, "csv, json or dicom")->capture_default_str();
+    cmd->add_option("-o,--output", options->out, "A new output file, never replacing an existing one (default: standard output)");
     cmd->add_option("--password", options->password, "Password of an encrypted file (or BLINKVALE_PASSWORD)");
+    AddDicomExportOptions(*cmd, options->dicom);
     cmd->callback([options, &status] { status = Export(*options); });
 }
 

@@ -1,3 +1,4 @@
+#include <QBuffer>
 #include <QGuiApplication>
 #include <QPageSize>
 
@@ -10,6 +11,7 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
+#include "Output.h"
 #include "qtcanvas/PageRender.h"
 #include "view/Grafics.h"
 #include "view/PageInput.h"
@@ -27,6 +29,29 @@ struct ReportOptions {
     bool anonymous = false;
 };
 
+// The largest PNG page: an 8K screen (7680 × 4320). Beyond it the page only grows its memory
+// (4 bytes a pixel) and its time, not what it shows.
+constexpr int kMaxSide = 7680;
+constexpr long long kMaxPixels = 7680LL * 4320;
+constexpr int kMinSide = 64;
+
+// "WIDTHxHEIGHT" as a whole, both sides numbers; false for anything else.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    auto number = [](std::string_view digits, int& out) {
+        if (digits.empty() || digits.size() > 9) return false;
+        out = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9') return false;
+            out = out * 10 + (c - '0');
+        }
+        return true;
+    };
+    const std::string_view all(text);
+    return number(all.substr(0, x), width) && number(all.substr(x + 1), height);
+}
+
 bool EndsWith(const std::string& s, const std::string& tail) {
     if (s.size() < tail.size()) return false;
     std::string end = s.substr(s.size() - tail.size());
@@ -38,18 +63,20 @@ int Report(const ReportOptions& o) {
     const bool pdf = EndsWith(o.out, ".pdf");
     if (!pdf && !EndsWith(o.out, ".png")) {
         std::cerr << "The output must be a .pdf or a .png file.\n";
-        return 1;
+        return kExitUsage;
     }
     int width = 0, height = 0;
-    if (std::sscanf(o.size.c_str(), "%dx%d", &width, &height) != 2 || width < 64 || height < 64 || width > 20000 ||
-        height > 20000) {
-        std::cerr << "--size takes WIDTHxHEIGHT in pixels (64 to 20000), e.g. 1600x1000.\n";
-        return 1;
+    if (!ParseSize(o.size, width, height) || width < kMinSide || height < kMinSide || width > kMaxSide ||
+        height > kMaxSide || static_cast<long long>(width) * height > kMaxPixels) {
+        std::cerr << "--size takes WIDTHxHEIGHT in pixels, each side 64 to 7680 and at most 7680x4320 pixels in "
+                     "all (an 8K screen), e.g. 1600x1000.\n";
+        return kExitUsage;
     }
     if (o.paper != "A4" && o.paper != "letter") {
         std::cerr << "--paper takes A4 or letter.\n";
-        return 1;
+        return kExitUsage;
     }
+    if (const int taken = CheckNewOutput(o.out); taken != 0) return taken;
 
     CliSession session(PasswordFromArgsOrEnv(o.password));
     int status = 0;
@@ -75,22 +102,24 @@ int Report(const ReportOptions& o) {
     const MapData maps = MapData::From(doc->m_dense);
     const Image picture = RenderInstructionPicture();
     const PageInput in = MakePageInput(*doc, printing, maps, &picture);
-    Status written;
+    QByteArray bytes;
     if (pdf) {
         PdfOptions options;
         options.pageSize = QPageSize(o.paper == "letter" ? QPageSize::Letter : QPageSize::A4);
         options.landscape = o.landscape;
-        written = WritePagePdf(o.out, in, kit, options);
+        bytes = RenderPagePdf(in, kit, options);
     } else {
         ImageOptions options;
         options.size = QSize(width, height);
-        written = WritePagePng(o.out, in, kit, options);
+        const QImage image = RenderPageImage(in, kit, options);
+        QBuffer buffer(&bytes);
+        if (image.isNull() || !buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) bytes.clear();
     }
-    if (!written) {
-        std::cerr << written.message << '\n';
-        return 2;
+    if (bytes.isEmpty()) {
+        FileMessage(o.out, "Could not render the page.");
+        return kExitFailed;
     }
-    return 0;
+    return WriteNewFile(o.out, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));
 }
 
 }  // namespace
@@ -100,11 +129,11 @@ void AddReportCommand(CLI::App& app, int& status) {
     CLI::App* cmd = app.add_subcommand(
         "report", "Draw the measurement page: as printed (with the protocol) into a PDF, as on screen into a PNG");
     cmd->add_option("FILE", options->file, "The .vft file")->required();
-    cmd->add_option("-o,--output", options->out, "OUT.pdf or OUT.png")->required();
+    cmd->add_option("-o,--output", options->out, "A new OUT.pdf or OUT.png, never replacing an existing file")->required();
     cmd->add_option("--password", options->password, "Password of an encrypted file (or BLINKVALE_PASSWORD)");
     cmd->add_option("--paper", options->paper, "A4 or letter (PDF)")->capture_default_str();
     cmd->add_flag("--landscape", options->landscape, "Landscape page (PDF)");
-    cmd->add_option("--size", options->size, "WIDTHxHEIGHT of the PNG")->capture_default_str();
+    cmd->add_option("--size", options->size, "WIDTHxHEIGHT of the PNG, each side 64 to 7680, at most 7680x4320 pixels")->capture_default_str();
     cmd->add_flag("--anonymous", options->anonymous, "Leave out the user block and the file name");
     cmd->callback([options, &status] { status = Report(*options); });
 }

@@ -6,6 +6,7 @@
 #include "params/ParamAssign.h"
 #include "params/SettingsFile.h"
 #include "params/SettingsLocation.h"
+#include "params/SettingsLock.h"
 #include "platform/SystemInfo.h"
 
 namespace bv::cli {
@@ -42,6 +43,11 @@ int Show(const SettingsOptions& o) {
 
 int Set(const SettingsOptions& o) {
     const std::string path = SettingsFilePath(ProgramDirectory());
+    if (!EnsureParentDirectory(path)) {
+        std::cerr << "INI-File " << path << " could not be saved!\n";
+        return 2;
+    }
+    const SettingsLock lock(path);  // read, change and write as one step
     CParam param;
     SettingsFile file;
     file.Load(param, path, PosixSystemInfo{});
@@ -51,10 +57,6 @@ int Set(const SettingsOptions& o) {
             std::cerr << s.message << '\n';
             return 1;
         }
-    }
-    if (!EnsureParentDirectory(path)) {
-        std::cerr << "INI-File " << path << " could not be saved!\n";
-        return 2;
     }
     const Status saved = file.Save(param, path);
     if (!saved) {

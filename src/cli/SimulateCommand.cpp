@@ -1,26 +1,31 @@
+#include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <memory>
 
 #include "CliPrompt.h"
+#include "compare/MeasurementFacts.h"
 #include "Commands.h"
+#include "Output.h"
 #include "document/AppState.h"
 #include "document/Document.h"
 #include "params/ParamAssign.h"
+#include "params/ProgramVersion.h"
 #include "params/SettingsLocation.h"
+#include "settings/CommentCommand.h"
 #include "platform/SystemInfo.h"
 #include "testrun/RunSettingsCheck.h"
 #include "testrun/SimulatedObserver.h"
 #include "testrun/VirtualRun.h"
+#include "util/MessageText.h"
 
 namespace bv::cli {
 namespace {
 
 struct SimulateOptions {
     std::string out;
-    long long seed = -1;
+    std::string seed;  // empty: now
     std::string eye;
     std::vector<std::string> scotomas;
     std::string rt, fp, lapse, fixationSd;
@@ -29,14 +34,48 @@ struct SimulateOptions {
     double trueDistance = 0;
     std::vector<std::string> assignments;
     std::string password;
+    std::string date;
+    std::string comment;
 };
+
+// Seeds count seconds from 2026-01-01 00:00 UTC; the largest keeps the date within 32-bit
+// seconds of that instant (early 2094), far from any overflow of the stored date.
+constexpr int64_t kSeedEpoch = 1767225600;  // 2026-01-01 00:00 UTC
+constexpr int64_t kMaxSeed = 2147483647;
+
+// The whole text as a number from 0 to kMaxSeed.
+std::optional<int64_t> ParseSeed(std::string_view text) {
+    int64_t v = -1;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < 0 || v > kMaxSeed) return std::nullopt;
+    return v;
+}
+
+bool ParseScreen(const std::string& text, int& width, int& height) {
+    const auto x = text.find('x');
+    if (x == std::string::npos) return false;
+    const std::string_view all(text);
+    auto number = [](std::string_view digits, int& out) {
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+        return ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() && digits[0] != '-';
+    };
+    return number(all.substr(0, x), width) && number(all.substr(x + 1), height);
+}
 
 int Simulate(const SimulateOptions& o) {
     int width = 0, height = 0;
-    if (std::sscanf(o.screen.c_str(), "%dx%d", &width, &height) != 2 || width < 100 || height < 100 ||
-        width > 20000 || height > 20000) {
+    if (!ParseScreen(o.screen, width, height) || width < 100 || height < 100 || width > 20000 || height > 20000) {
         std::cerr << "--screen takes WIDTHxHEIGHT in pixels (100 to 20000), e.g. 1920x1080.\n";
-        return 1;
+        return kExitUsage;
+    }
+    std::optional<int64_t> seed;
+    if (!o.seed.empty()) {
+        seed = ParseSeed(o.seed);
+        if (!seed) {
+            std::cerr << "Invalid value \"" << CutForMessage(o.seed) << "\" for --seed: a whole number from 0 to "
+                      << kMaxSeed << " expected.\n";
+            return kExitUsage;
+        }
     }
     ObserverSettings observerSettings;
     auto option = [&](const char* name, const std::string& value) {
@@ -53,11 +92,22 @@ int Simulate(const SimulateOptions& o) {
         if (!option("--scotoma", scotoma)) return 1;
     }
 
+    // The name Save As will use; taken names are refused before the test, not after it.
+    const std::string target = WithDefaultExtension(o.out);
+    if (const int taken = CheckNewOutput(target); taken != 0) return taken;
+    std::optional<int64_t> measuredAt;
+    if (!o.date.empty() && !(measuredAt = ParseUtcDate(o.date))) {
+        std::cerr << "--date takes a day as YYYY-MM-DD (from 1970), e.g. 2026-03-14.\n";
+        return 1;
+    }
+
     CliPrompt prompt(PasswordFromArgsOrEnv(o.password));
     prompt.SetSavePath(o.out);
     PosixSystemInfo system;
     AppState app(prompt, system, SettingsFilePath(ProgramDirectory()));
     app.LoadSettings();
+    // As the desktop program does at every start: the file records the program that made it.
+    app.theParam.blnkvers = kProgramVersionText;
     CBlinkvaleDoc doc(app);
     doc.OnNewDocument(1e9);
     // --set changes this measurement only: the settings file keeps the user's values.
@@ -65,12 +115,12 @@ int Simulate(const SimulateOptions& o) {
         const Status s = AssignParamValue(doc.m_param, a);
         if (!s) {
             std::cerr << s.message << '\n';
-            return 1;
+            return kExitUsage;
         }
     }
     if (const Status runnable = CheckRunSettings(doc.m_param); !runnable) {
         std::cerr << "The test cannot start: " << runnable.message << '\n';
-        return 2;
+        return kExitFailed;
     }
     doc.RefreshRunCopies(true);
 
@@ -79,7 +129,7 @@ int Simulate(const SimulateOptions& o) {
     // With a seed the run starts at a fixed instant (2026-01-01 00:00 UTC plus the seed in
     // seconds): that instant seeds the run's generator and dates the measurement, so the same
     // seed gives the same test.
-    runOptions.wallStart = o.seed >= 0 ? 1767225600LL + o.seed : static_cast<int64_t>(std::time(nullptr));
+    runOptions.wallStart = seed ? kSeedEpoch + *seed : static_cast<int64_t>(std::time(nullptr));
     const uint64_t observerSeed = static_cast<uint64_t>(runOptions.wallStart) * 2654435761u + 1;
     std::unique_ptr<SimulatedObserver> observer;
     try {
@@ -91,25 +141,47 @@ int Simulate(const SimulateOptions& o) {
         return 1;
     }
     VirtualRun run(*observer, runOptions);
+    const int problemsBefore = prompt.Problems();
     const auto t0 = std::chrono::steady_clock::now();
     const VirtualRunSummary summary = run.Run(doc);
     const auto t1 = std::chrono::steady_clock::now();
     if (!summary.started || !summary.completed) {
         std::cerr << (summary.started ? "The simulated test did not end." : "The test could not start.") << '\n';
-        return 2;
+        return kExitFailed;
+    }
+    // A run that showed a warning (a timer that failed, a thread that would not stop) is not a
+    // test as the settings describe it: nothing is saved.
+    if (prompt.Problems() > problemsBefore) {
+        std::cerr << "The simulated test reported errors (above): it was not saved.\n";
+        return kExitFailed;
+    }
+    prompt.SetFile(target);
+    prompt.SetNewPasswordEntry(true);
+    // The date only stamps the measurement: the run stays the one its seed gives.
+    if (measuredAt) doc.m_raw.tmeasured = *measuredAt;
+    if (!o.comment.empty()) {
+        bool changed = false;
+        if (const Status s = ApplyComment(doc, o.comment, changed); !s) {
+            std::cerr << s.message << '\n';
+            return 1;
+        }
     }
     const SaveResult saved = doc.OnFileSaveAs();
-    if (saved != SaveResult::Saved) return saved == SaveResult::Cancelled ? 4 : 2;
+    if (saved != SaveResult::Saved) {
+        // No password for an enciphered file is a cancelled entry, as in the program.
+        if (prompt.PasswordCancelled()) return kExitFailed;
+        return saved == SaveResult::Cancelled ? kExitExists : kExitFailed;
+    }
 
-    std::printf("Flashes: %d   hits: %d   misses: %d   repeats: %d   too early: %d   outside window: %d\n",
+    Printf("Flashes: %d   hits: %d   misses: %d   repeats: %d   too early: %d   outside window: %d\n",
                 summary.flashes, summary.hits, summary.misses, summary.repeats, summary.early, summary.outside);
-    std::printf("Average response time: %.1f ms   separation: %d ms   flash size: %.4g\n",
+    Printf("Average response time: %.1f ms   separation: %d ms   flash size: %.4g\n",
                 summary.averageResponseTime * 1000, summary.separationMs, static_cast<double>(summary.flashSize));
-    std::printf("Eye fixation quality: horizontal %.1f %%   vertical %.1f %%\n",
+    Printf("Eye fixation quality: horizontal %.1f %%   vertical %.1f %%\n",
                 static_cast<double>(summary.fixationHorizontal), static_cast<double>(summary.fixationVertical));
-    std::printf("Simulated test duration: %.1f s   wall time: %.1f ms\n", summary.durationSec,
+    Printf("Simulated test duration: %.1f s   wall time: %.1f ms\n", summary.durationSec,
                 std::chrono::duration<double, std::milli>(t1 - t0).count());
-    std::printf("Saved: %s\n", doc.PathName().c_str());
+    Printf("Saved: %s\n", doc.PathName().c_str());
     return 0;
 }
 
@@ -119,8 +191,10 @@ void AddSimulateCommand(CLI::App& app, int& status) {
     auto o = std::make_shared<SimulateOptions>();
     CLI::App* cmd = app.add_subcommand(
         "simulate", "Run one complete test against a simulated observer in virtual time and save it");
-    cmd->add_option("-o,--output", o->out, "The .vft file to create (never replaced)")->required();
-    cmd->add_option("--seed", o->seed, "Seed of the run and the observer: the test starts at 2026-01-01 00:00 UTC plus SEED seconds (default: now)");
+    cmd->add_option("-o,--output", o->out, "The new .vft file to create (an existing file is never replaced)")->required();
+    cmd->add_option("--seed", o->seed,
+                    "Seed of the run and the observer, 0 to 2147483647: the test starts at 2026-01-01 00:00 UTC "
+                    "plus SEED seconds (default: now)");
     cmd->add_option("--eye", o->eye, "left or right (default right)");
     cmd->add_option("--scotoma", o->scotomas, "X,Y,R[,DEPTH]: a scotoma in degrees (x right, y up), depth 0..1");
     cmd->add_option("--rt", o->rt, "Mean reaction time at the centre, ms (default 370)");
@@ -133,6 +207,8 @@ void AddSimulateCommand(CLI::App& app, int& status) {
         ->check(CLI::PositiveNumber);
     cmd->add_option("--set", o->assignments, "KEY=VALUE: a setting for this test only");
     cmd->add_option("--password", o->password, "Password when encryption is on (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--comment", o->comment, "The measurement's comment (which eye, for example)");
+    cmd->add_option("--date", o->date, "YYYY-MM-DD: the measurement's date (12:00 UTC; the seed still decides the run)");
     cmd->callback([o, &status] { status = Simulate(*o); });
 }
 

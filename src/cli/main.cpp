@@ -4,13 +4,23 @@
 
 #include <CLI/CLI.hpp>
 
+#include "BlinkvaleVersion.h"
 #include "Commands.h"
+#include "Output.h"
+#include "params/ProgramVersion.h"
+#include "util/MessageText.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"Blinkvale command-line tool: measurement files (.vft) and settings (Blinkvale.ini)",
+    bv::cli::InstallStdoutBuffer();
+    CLI::App app{"Blinkvale command-line tool: measurement files (.vft) and settings (Blinkvale.ini). "
+                 "No command ever replaces an existing file: every output file must be new.",
                  "blinkvale-cli"};
     app.require_subcommand(1);
-    app.set_version_flag("--version", "Blinkvale II, Version 2.3.2");
+    app.set_version_flag("--version", bv::kProgramVersionText);
+    // CLI11 quotes a refused value whole; a pasted page of text would bury the message.
+    app.failure_message([](const CLI::App* a, const CLI::Error& e) {
+        return bv::CutLongWords(CLI::FailureMessage::simple(a, e));
+    });
     int status = 0;
     bv::cli::AddInfoCommand(app, status);
     bv::cli::AddConvertCommand(app, status);
@@ -19,6 +29,14 @@ int main(int argc, char** argv) {
     bv::cli::AddExportCommand(app, status);
     bv::cli::AddReportCommand(app, status);
     bv::cli::AddSimulateCommand(app, status);
-    CLI11_PARSE(app, argc, argv);
+    bv::cli::AddCompareCommand(app, status);
+    bv::cli::AddTrendCommand(app, status);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        status = app.exit(e);
+    }
+    // Output that did not reach its destination is a failure, whatever the command said.
+    if (!bv::cli::FinishStdout() && status == 0) status = bv::cli::kExitFailed;
     return status;
 }

@@ -272,8 +272,8 @@ TEST_F(DocumentModel, SaveMakesTheDocumentStored) {
     ASSERT_GE(bytes.size(), kHeaderBytes);
     EXPECT_EQ(I32At(bytes, 8), 103);
     EXPECT_EQ(I32At(bytes, 12), 0);
-    // Only the document file and the settings file: no temporary file left behind.
-    EXPECT_EQ(FilesInDir(), 2u);
+    // Only the document file, the settings file and its lock file: no temporary file left.
+    EXPECT_EQ(FilesInDir(), 3u);
 }
 
 // ---------------------------------------------------------------------------------------------

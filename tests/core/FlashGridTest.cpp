@@ -364,6 +364,34 @@ TEST_F(GridPrepare, DynamicRunAddsPromptsAndTheRamp) {
     EXPECT_NEAR(raw.frampbright, 0.8 / 23, 1e-7);
 }
 
+// Holds up to the limit run: 1000 ms at the centre, and an enhancement whose outermost flash
+// stays within it (the refusal looks at the positions of this run, not at a bound).
+TEST_F(GridPrepare, HoldsWithinTheLimitAreAccepted) {
+    struct Case {
+        int32_t lfltime, icrsperi;
+        float fcrpera;
+    };
+    for (const Case& c : {Case{1000, 0, 3.0f}, Case{300, 3, 3.0f}, Case{500, 1, 3.0f}}) {
+        RunCopy r = run;
+        CParam p = param;
+        p.lfltime = c.lfltime;
+        p.icrsperi = c.icrsperi;
+        p.fcrpera = c.fcrpera;
+        CRawdata record;
+        CFlash engine;
+        EXPECT_GT(engine.PrepareRun(r, p, record, kFullHd, 1), 0) << c.lfltime << " " << c.icrsperi;
+        double longest = 0;
+        for (const FlashPosition& at : engine.positions()) {
+            longest = std::max(longest, StaticHoldMs(p.lfltime, p.icrsperi, p.fcrpera, at.x - engine.layout().cx,
+                                                     at.y - engine.layout().cy, engine.layout().rmax));
+        }
+        EXPECT_LE(longest, 1000.0);
+        if (c.icrsperi == 3) {
+            EXPECT_GT(longest, 600.0) << "the outer flashes are held longer";
+        }
+    }
+}
+
 TEST_F(GridPrepare, AbsurdSettingsAreRefusedWithoutTouchingTheDocument) {
     struct Case {
         const char* name;
@@ -384,6 +412,10 @@ TEST_F(GridPrepare, AbsurdSettingsAreRefusedWithoutTouchingTheDocument) {
         {"one ramp step", [](RunCopy& r, CParam& p) { r.idynmode = 1; r.njump = 10; p.lfldytime = 60; p.idynupd = 50; }, RunRefusal::BadRamp},
         {"no update period", [](RunCopy& r, CParam& p) { r.idynmode = 1; r.njump = 10; p.idynupd = 0; }, RunRefusal::BadRamp},
         {"ramp of zero size", [](RunCopy& r, CParam& p) { r.idynmode = 1; r.njump = 10; p.fdycrsmin = 0; }, RunRefusal::BadRamp},
+        {"hold beyond its limit", [](RunCopy&, CParam& p) { p.lfltime = 1001; }, RunRefusal::HoldTooLong},
+        {"prompt hold beyond its limit", [](RunCopy& r, CParam& p) { r.idynmode = 1; r.njump = 10; p.lfltime = 1500; }, RunRefusal::HoldTooLong},
+        {"outer holds beyond the limit", [](RunCopy&, CParam& p) { p.lfltime = 500; p.icrsperi = 3; p.fcrpera = 3.0f; }, RunRefusal::PeripheryHoldTooLong},
+        {"quadratic outer holds", [](RunCopy&, CParam& p) { p.lfltime = 400; p.icrsperi = 6; p.fcrpera = 3.0f; }, RunRefusal::PeripheryHoldTooLong},
     };
     for (const Case& c : cases) {
         RunCopy r = run;

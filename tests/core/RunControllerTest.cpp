@@ -537,6 +537,9 @@ TEST_F(RunControllerFixture, SettingsThatCannotBeRunAreRefusedWithTheirReason) {
         {[](CParam& p) { p.idynmode = 1; p.lfldytime = 60; }, RunRefusal::BadRamp},
         {[](CParam& p) { p.idynmode = 1; p.fdynjump = 3.0f; }, RunRefusal::PromptsBeyondGrid},
         {[](CParam& p) { p.nscan = 0; }, RunRefusal::NoPositions},
+        {[](CParam& p) { p.lfltime = 1500; }, RunRefusal::HoldTooLong},
+        {[](CParam& p) { p.iautomode = 1; p.lfltime = 1200; }, RunRefusal::HoldTooLong},  // before the calibration
+        {[](CParam& p) { p.lfltime = 400; p.icrsperi = 5; p.fcrpera = 3.0f; }, RunRefusal::PeripheryHoldTooLong},
     };
     for (const Case& k : cases) {
         RunWorld world;
@@ -549,6 +552,52 @@ TEST_F(RunControllerFixture, SettingsThatCannotBeRunAreRefusedWithTheirReason) {
         EXPECT_FALSE(r.timers().IsSet(kMainTimerId));
         EXPECT_EQ(world.doc->m_evaluated, 0);
     }
+}
+
+// The virtual hold ends at the same limit as the real one, counted from the start of the hold,
+// also when ring frames are drawn during it (they used to start the limit again).
+TEST_F(RunControllerFixture, VirtualHoldKeepsItsLimitWhileTheRingTurns) {
+    ASSERT_TRUE(Start());
+    const int64_t start = rig.clock().Now();
+    const int64_t framesBefore = rig.ringFrames();
+    const HoldResult held = rig.flashTimer().HoldUntil(start + rig.clock().CountsForMs(1500), 1000);
+    EXPECT_EQ(held, HoldResult::TimedOut);
+    EXPECT_EQ(rig.clock().Now() - start, rig.clock().CountsForMs(1000));
+    EXPECT_GT(rig.ringFrames(), framesBefore) << "the ring turned during the hold";
+    const int64_t again = rig.clock().Now();
+    EXPECT_EQ(rig.flashTimer().HoldUntil(again + rig.clock().CountsForMs(999), 1000), HoldResult::Reached);
+    EXPECT_EQ(rig.clock().Now() - again, rig.clock().CountsForMs(999));
+    c().Escape();
+}
+
+// An answer carries the time of its key press: pressed during a flash hold, handled only after
+// it, it is still timed at the press. A press time after "now" is taken as now.
+TEST_F(RunControllerFixture, AnswersAreTimedAtTheirPress) {
+    w.Set([](CParam& p) {
+        p.lfltime = 600;
+        p.irepeatm = 0;  // the unanswered first flash keeps its record
+    });
+    ASSERT_TRUE(Start());
+    NextFlash();  // shown and held 600 ms; the clock is past the hold now
+    ASSERT_EQ(raw().nflashes, 1);
+    rig.AdvanceMs(1000);  // the first flash is now more than dreactime back
+    NextFlash();
+    ASSERT_EQ(raw().nflashes, 2);
+    const double second = raw().flashes[1].dtflash;
+    const int64_t pressed = raw().qpcstart + static_cast<int64_t>((second + 0.3) * 1e9);
+    ASSERT_LT(pressed, rig.clock().Now()) << "pressed during the hold, handled after it";
+    c().OnKeyDown(kKeySpace, pressed);
+    ASSERT_EQ(raw().nresps, 1);
+    EXPECT_NEAR(raw().responses[0].dtresp, second + 0.3, 1e-9);
+    EXPECT_EQ(raw().responses[0].islot, 1);
+    EXPECT_NEAR(raw().responses[0].drtresp, 0.3, 1e-9);
+
+    NextFlash();
+    const int64_t now = rig.clock().Now();
+    c().Answer(now + 5'000'000'000);
+    ASSERT_EQ(raw().nresps, 2);
+    EXPECT_NEAR(raw().responses[1].dtresp, static_cast<double>(now - raw().qpcstart) / 1e9, 1e-9);
+    c().AbortRun();
 }
 
 TEST_F(RunControllerFixture, FlashWhoseTimerCannotBeArmedStaysOnTheScreen) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "testrun/RunSettingsCheck.h"
@@ -24,6 +25,14 @@ TEST(RunSettingsCheck, RefusesWhatCannotRunAndAcceptsTheDefaults) {
         {"ramp of exactly two updates", [](CParam& p) { p.lfldytime = 100; p.idynupd = 50; }, true},
         {"short ramp in static mode", [](CParam& p) { p.idynmode = 0; p.lfldytime = 10; }, true},
         {"prompt share above 1", [](CParam& p) { p.fdynjump = 1.01f; }, false},
+        // Holds beyond the timer's 1000 ms wait limit fail at every flash.
+        {"flash held 1000 ms", [](CParam& p) { p.lfltime = 1000; p.icrsperi = 0; }, true},
+        {"flash held 1001 ms", [](CParam& p) { p.lfltime = 1001; p.icrsperi = 0; }, false},
+        {"largest lfltime", [](CParam& p) { p.lfltime = 2147483647; }, false},
+        {"lengthened to 10 x 100 ms", [](CParam& p) { p.lfltime = 100; p.icrsperi = 3; p.fcrpera = 10; }, true},
+        {"lengthened to 10 x 500 ms", [](CParam& p) { p.lfltime = 500; p.icrsperi = 6; p.fcrpera = 10; }, false},
+        {"enlarged only, 10 x 500 ms", [](CParam& p) { p.lfltime = 500; p.icrsperi = 1; p.fcrpera = 10; }, true},
+        {"lengthening by NaN", [](CParam& p) { p.lfltime = 500; p.icrsperi = 4; p.fcrpera = NAN; }, true},
     };
     for (const auto& c : cases) {
         CParam p;

@@ -924,7 +924,7 @@ TEST(SettingsFileSave, WritesTheFileAndLeavesNoTemporaryFile) {
     const Status s = file.Save(p, path);
     EXPECT_TRUE(s.ok) << s.message;
     EXPECT_EQ(ReadFile(path), SettingsFile().WriteToBytes(copy));
-    EXPECT_EQ(dir.Entries(), std::set<std::string>{"Blinkvale.ini"});
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"Blinkvale.ini", ".Blinkvale.ini.lock"}));
     EXPECT_EQ(file.Lines().size(), 120u);
 }
 
@@ -938,7 +938,7 @@ TEST(SettingsFileSave, ReplacesAnOldLongerFileCompletely) {
     EXPECT_EQ(ReadFile(path), CrLf(kDefaultFileLines));
     ASSERT_TRUE(file.Save(p, path).ok);
     EXPECT_EQ(ReadFile(path), CrLf(kDefaultFileLines));
-    EXPECT_EQ(dir.Entries(), std::set<std::string>{"Blinkvale.ini"});
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"Blinkvale.ini", ".Blinkvale.ini.lock"}));
 }
 
 TEST(SettingsFileSave, CapsApplyToTheSavedSet) {
@@ -957,7 +957,10 @@ void ExpectSaveFailure(const std::string& path) {
     SettingsFile file;
     const Status s = file.Save(p, path);
     EXPECT_FALSE(s.ok);
-    EXPECT_EQ(s.message, "INI-File " + path + " could not be saved!");
+    // The program's message, then the system's reason.
+    const std::string head = "INI-File " + path + " could not be saved!\n";
+    EXPECT_EQ(s.message.substr(0, head.size()), head);
+    EXPECT_GT(s.message.size(), head.size());
     EXPECT_EQ(s.title, "Warning");
 }
 
@@ -980,7 +983,7 @@ TEST(SettingsFileSave, DirectoryInPlaceOfTheFileFailsWithoutLeftovers) {
     TempDir dir;
     fs::create_directory(dir.File("Blinkvale.ini"));
     ExpectSaveFailure(dir.File("Blinkvale.ini"));
-    EXPECT_EQ(dir.Entries(), std::set<std::string>{"Blinkvale.ini"});
+    EXPECT_EQ(dir.Entries(), (std::set<std::string>{"Blinkvale.ini", ".Blinkvale.ini.lock"}));
     EXPECT_TRUE(fs::is_directory(dir.File("Blinkvale.ini")));
 }
 

@@ -302,9 +302,11 @@ TEST_F(StimulusFixture, PeripheryEnhancementScalesSizeAndDurationByDistance) {
 
 TEST_F(StimulusFixture, HoldBeyondTheWaitLimitReportsAndLeavesTheFlashOnTheScreen) {
     param.lfltime = 500;
+    Prepare();
+    // A run refuses such settings; the hold itself still reports a wait that ends at its limit.
     param.icrsperi = 3;
     param.fcrpera = 3.0f;
-    Prepare();
+    flash.LoadParameters(param);
     const GridLayout& g = flash.layout();
     const size_t from = surface.canvas.calls.size();
     const int64_t t0 = clock.Now();

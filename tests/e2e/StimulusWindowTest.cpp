@@ -18,6 +18,7 @@
 #include "gui/platform/QtBeeper.h"
 #include "gui/platform/QtThreadPrompt.h"
 #include "gui/platform/QtTimerService.h"
+#include "gui/testrun/EventTime.h"
 #include "gui/testrun/FramePopup.h"
 #include "gui/testrun/StimulusRunHost.h"
 #include "gui/view/BlinkvaleView.h"
@@ -190,6 +191,29 @@ TEST(StimulusCleanTest, AThousandRingFramesLeaveNothingBehind) {
     }
 }
 
+// Input-event stamps (milliseconds of the monotonic clock, 32 bits on X11) to press times.
+TEST(PressTimeTest, StampsBecomeTheMiddleOfTheirMillisecondOrNothing) {
+    constexpr int64_t kMs = 1'000'000;
+    const int64_t now = 5'000'000 * kMs + 400'000;  // 5000 s and 0.4 ms
+    struct Case {
+        const char* name;
+        uint64_t stamp;
+        int64_t nowNs;
+        std::optional<int64_t> expected;
+    };
+    const int64_t wrapNow = (int64_t{1} << 32) * kMs + 3 * kMs;  // just after the 32-bit wrap
+    const Case cases[] = {
+        {"a press 250 ms ago", 5'000'000 - 250, now, (5'000'000 - 250) * kMs + 500'000},
+        {"this millisecond: not after now", 5'000'000, now, now},
+        {"across the 32-bit wrap", 0xFFFFFFFFu - 6, wrapNow, ((int64_t{1} << 32) - 7) * kMs + 500'000},
+        {"no stamp", 0, now, std::nullopt},
+        {"a stamp from the future", 5'000'000 + 20, now, std::nullopt},
+        {"older than ten seconds", 5'000'000 - 10'001, now, std::nullopt},
+        {"another clock", 1'700'000'000'000, now, std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(gui::PressTimeNs(c.stamp, c.nowNs), c.expected) << c.name;
+}
+
 class RunHostTest : public ShellTest {};
 
 // SPACE in the view brings up the real stimulus window with the focus thread; ESC on it aborts:
@@ -223,6 +247,54 @@ TEST_F(RunHostTest, StartAndAbortWithEscape) {
     EXPECT_FALSE(run.mainTimerSet());
     EXPECT_NE(host.Window().cursor().shape(), Qt::BlankCursor);
     EXPECT_EQ(child->Document().m_raw.nflashes, 0);
+    app->SetRunHost(nullptr);
+}
+
+// Yellow pixels of the pause text in the framebuffer's pause box.
+int PauseTextPixels(const QImage& fb) {
+    const int cx = fb.width() / 2, cy = fb.height() / 2;
+    int n = 0;
+    for (int y = cy / 3; y < 2 * cy / 3; ++y) {
+        for (int x = cx / 2; x < 3 * cx / 2; ++x) {
+            const QColor c = fb.pixelColor(x, y);
+            n += c.red() > 200 && c.green() > 200 && c.blue() < 60;
+        }
+    }
+    return n;
+}
+
+// Pause and resume while the window is shown and painting: the focus thread draws ring frames
+// and asks for repaints, the window paints them under the drawing lock, the GUI thread draws
+// and removes the pause text. Resuming used to present under the lock, and the window's paint
+// then waited for it for ever. (Run under ThreadSanitizer too.)
+TEST_F(RunHostTest, PauseAndResumeWhileTheWindowPaints) {
+    gui::CStimulusRunHost host(*app);
+    app->SetRunHost(&host);
+    Active()->View().OnStartRequest();
+    RunController& run = host.Controller();
+    gui::CFramePopup& window = host.Window();
+    ASSERT_TRUE(run.popupShown());
+    const int paintsBefore = window.paints();
+    ASSERT_TRUE(ProcessUntil([&] { return window.paints() > paintsBefore + 3; })) << "the window does not paint";
+
+    auto key = [&](int k) {
+        QKeyEvent e(QEvent::KeyPress, k, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &e);
+    };
+    for (int round = 0; round < 2; ++round) {
+        key(Qt::Key_Return);
+        ASSERT_TRUE(run.paused());
+        EXPECT_GT(PauseTextPixels(window.Framebuffer()), 50) << "round " << round;
+        const int paused = window.paints();
+        ASSERT_TRUE(ProcessUntil([&] { return window.paints() > paused + 2; }));
+        key(Qt::Key_Return);  // returns after the two seconds of the resume
+        EXPECT_FALSE(run.paused());
+        EXPECT_EQ(PauseTextPixels(window.Framebuffer()), 0) << "round " << round;
+        const int resumed = window.paints();
+        ASSERT_TRUE(ProcessUntil([&] { return window.paints() > resumed + 2; })) << "no painting after the resume";
+    }
+    key(Qt::Key_Escape);
+    EXPECT_FALSE(run.popupShown());
     app->SetRunHost(nullptr);
 }
 

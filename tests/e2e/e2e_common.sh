@@ -17,6 +17,7 @@ e2e_under_xvfb() {
 }
 
 WORK=$(mktemp -d)
+APP_BIN_ARGS=()
 APP_PID=
 OBS_PID=
 cleanup() {
@@ -36,7 +37,14 @@ fail() {
     echo "FAIL: $*"
     mkdir -p "$ARTEFACTS"
     import -window root "$ARTEFACTS/e2e_${NAME}_failure.png" 2> /dev/null
-    [ -f "$WORK/app.log" ] && cp "$WORK/app.log" "$ARTEFACTS/e2e_${NAME}_app.log"
+    # The program's own output goes into the test's log too: a failure elsewhere (a CI run)
+    # leaves no artefacts to read.
+    for log in "$WORK"/app*.log; do
+        [ -f "$log" ] || continue
+        cp "$log" "$ARTEFACTS/e2e_${NAME}_$(basename "$log")"
+        echo "--- $(basename "$log") (last lines):"
+        tail -n 20 "$log"
+    done
     exit 1
 }
 
@@ -73,9 +81,10 @@ SETTINGS="$BLINKVALE_CONFIG_DIR/Blinkvale.ini"
 export BLINKVALE_UPDATE_URL=http://127.0.0.1:9/none
 mkdir -p "$BLINKVALE_CONFIG_DIR"
 
-# Starts the program in the background and waits for its main window; MAIN is its id.
+# Starts the program in the background (with the arguments in APP_BIN_ARGS, if any) and waits
+# for its main window; MAIN is its id.
 start_app() {
-    "$APP_BIN" > "$WORK/app.log" 2>&1 &
+    "$APP_BIN" "${APP_BIN_ARGS[@]}" > "$WORK/app.log" 2>&1 &
     APP_PID=$!
     MAIN=$(wait_window 100 '^Blinkvale') || fail "the main window did not appear"
     sleep 0.5

@@ -10,6 +10,10 @@
 #   close_main      the main window is asked to close (as by a window manager) during a run.
 #   lose_focus      another window takes the focus during a run: the test pauses (the pause
 #                   text is seen); back on the stimulus window ENTER resumes it; ESC ends it.
+#   killed_after_run  a complete test is answered (FLASH_OBSERVER), then the program is killed
+#                   with SIGKILL before anything is saved; the next start offers the measurement,
+#                   ENTER opens it, Ctrl+S saves it, and the saved file holds the same flashes
+#                   and answers as the recovery copy written after the run.
 #   escape_answers  flashes are answered (FLASH_OBSERVER); ESC pauses the test and asks
 #                   before the answers are discarded; ENTER on the question (Cancel) keeps the
 #                   test, ENTER resumes it; File > Exit ends the program.
@@ -30,10 +34,16 @@ OBSERVER_BIN=${6:-}
 . "$(dirname "$0")/e2e_common.sh"
 e2e_under_xvfb "$0" "$@"
 
-# 3 rows (15 static flashes on 1280 × 720) a second or more apart: the run lasts long enough
-# for every step below, and nobody answers.
-"$CLI_BIN" settings set idynmode=0 iautomode=0 iautogrid=0 nflashy=3 nscan=1 dyntidf=1000 irepeatm=0 \
-    > /dev/null || fail "could not write the settings"
+if [ "$NAME" = killed_after_run ]; then
+    # A quick complete test: 2 rows, short separations.
+    "$CLI_BIN" settings set idynmode=0 iautomode=0 iautogrid=0 nflashy=2 nscan=1 dyntidf=300 irepeatm=0 \
+        > /dev/null || fail "could not write the settings"
+else
+    # 3 rows (15 static flashes on 1280 × 720) a second or more apart: the run lasts long
+    # enough for every step below.
+    "$CLI_BIN" settings set idynmode=0 iautomode=0 iautogrid=0 nflashy=3 nscan=1 dyntidf=1000 irepeatm=0 \
+        > /dev/null || fail "could not write the settings"
+fi
 age_settings
 
 # Yellow pixels of the pause text in its box: (cx/2, cy/3) to (3·cx/2, 2·cy/3) on 1280 × 720.
@@ -137,6 +147,66 @@ escape_answers)
     xdotool key Return
     wait_pause_text 60 gone || fail "ENTER did not resume the test"
     stimulus_visible || fail "the test ended on ENTER"
+    file_menu x
+    ;;
+killed_after_run)
+    [ -n "$OBSERVER_BIN" ] || fail "no flash observer given"
+    "$OBSERVER_BIN" 200 > "$WORK/observer.log" 2>&1 &
+    OBS_PID=$!
+    wait_stimulus_gone 1200 || fail "the test did not end within 2 minutes"
+    kill "$OBS_PID"
+    wait "$OBS_PID"
+    OBS_PID=
+    cat "$WORK/observer.log"
+    COPY=$(ls "$BLINKVALE_CONFIG_DIR"/Blinkvale-unsaved-*.vft 2> /dev/null | head -1)
+    [ -n "$COPY" ] || fail "no recovery copy after the finished test"
+    cp "$COPY" "$WORK/copy.vft"
+    kill -9 "$APP_PID"
+    wait "$APP_PID"
+    APP_PID=
+    [ -f "$COPY" ] || fail "the recovery copy did not survive the kill"
+
+    "$APP_BIN" > "$WORK/app2.log" 2>&1 &
+    APP_PID=$!
+    QUESTION=$(wait_window 200 '^Blinkvale$') || fail "the next start did not offer the measurement"
+    xdotool windowfocus --sync "$QUESTION" 2> /dev/null
+    sleep 0.3
+    xdotool key Return
+    MAIN=$(wait_window 100 '^Blinkvale II') || fail "no main window after the offer"
+    sleep 0.5
+    OUT="$WORK/rescued.vft"
+    xdotool windowfocus --sync "$MAIN" 2> /dev/null
+    xdotool key ctrl+s
+    DIALOG=$(wait_window 50 '^Save As$') || fail "Ctrl+S did not open the Save As dialog (no measurement opened?)"
+    xdotool windowfocus --sync "$DIALOG" 2> /dev/null
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$OUT"
+    # A slow machine may still show the file-name completion when the first Return comes,
+    # which then only takes the completion: Return again until the dialog has saved.
+    for ((attempt = 0; attempt < 4; attempt++)); do
+        sleep 0.5
+        xdotool key Return
+        for ((i = 0; i < 40; i++)); do
+            [ -s "$OUT" ] && break 2
+            sleep 0.1
+        done
+    done
+    [ -s "$OUT" ] || fail "the rescued measurement was not saved"
+    [ -f "$COPY" ] && fail "the recovery copy is still there after the save"
+    "$CLI_BIN" info "$WORK/copy.vft" --json > "$WORK/copy.json" || fail "the recovery copy cannot be read"
+    "$CLI_BIN" info "$OUT" --json > "$WORK/rescued.json" || fail "the saved file cannot be read"
+    python3 - "$WORK/copy.json" "$WORK/rescued.json" << 'PY' || fail "the saved measurement differs from the run"
+import json, sys
+a, b = (json.load(open(p))["raw"] for p in sys.argv[1:3])
+print(f"run: {a['nflashes']} flashes, {a['nresps']} answers; saved: {b['nflashes']} flashes, {b['nresps']} answers")
+ok = a["nflashes"] > 0 and a["nresps"] > 0
+for key in ("nflashes", "nresps", "flashes", "responses", "tmeasured"):
+    if a.get(key) != b.get(key):
+        print("differs:", key)
+        ok = False
+sys.exit(0 if ok else 1)
+PY
     file_menu x
     ;;
 *)

@@ -20,52 +20,9 @@ OBSERVER_BIN=$3
 ARTEFACTS=$4
 SCENARIO=$5
 
-if [ -z "${BV_E2E_INSIDE:-}" ]; then
-    for tool in xvfb-run xdotool import; do
-        if ! command -v "$tool" > /dev/null; then
-            echo "SKIP: $tool is missing"
-            exit 77
-        fi
-    done
-    export BV_E2E_INSIDE=1
-    exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
-fi
-
-WORK=$(mktemp -d)
-APP_PID=
-OBS_PID=
-cleanup() {
-    for pid in "$OBS_PID" "$APP_PID"; do
-        if [ -n "$pid" ] && kill -0 "$pid" 2> /dev/null; then
-            kill "$pid"
-            wait "$pid"
-        fi
-    done
-    rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL: $*"
-    mkdir -p "$ARTEFACTS"
-    import -window root "$ARTEFACTS/e2e_settings_${SCENARIO}_failure.png" 2> /dev/null
-    [ -f "$WORK/app.log" ] && cp "$WORK/app.log" "$ARTEFACTS/e2e_settings_${SCENARIO}_app.log"
-    exit 1
-}
-
-# Waits up to $1 tenths of a second for a visible window named $2 (a regex); prints its id.
-wait_window() {
-    local tries=$1 name=$2 id
-    for ((i = 0; i < tries; i++)); do
-        id=$(xdotool search --onlyvisible --name "$name" 2> /dev/null | head -1)
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        sleep 0.1
-    done
-    return 1
-}
+NAME=settings_$SCENARIO
+. "$(dirname "$0")/e2e_common.sh"
+e2e_under_xvfb "$0" "$@"
 
 # Waits until no visible window is named $1.
 wait_gone() {
@@ -111,20 +68,10 @@ quit_program() {
     xdotool windowfocus --sync "$MAIN" 2> /dev/null
     key alt+f
     key x
-    for ((i = 0; i < 100; i++)); do
-        kill -0 "$APP_PID" 2> /dev/null || break
-        sleep 0.1
-    done
-    kill -0 "$APP_PID" 2> /dev/null && fail "the program did not quit from File > Exit"
-    wait "$APP_PID"
-    local rc=$?
-    APP_PID=
-    [ "$rc" -eq 0 ] || fail "the program ended with code $rc"
+    expect_exit 100
 }
 
-export BLINKVALE_CONFIG_DIR="$WORK/cfg"
-export BLINKVALE_UPDATE_URL=http://127.0.0.1:9/none
-mkdir -p "$BLINKVALE_CONFIG_DIR" "$ARTEFACTS"
+mkdir -p "$ARTEFACTS"
 OUT="$WORK/changed.vft"
 
 case "$SCENARIO" in
@@ -132,10 +79,8 @@ analysis)
     MEASURED="$WORK/measured.vft"
     "$CLI_BIN" simulate -o "$MEASURED" --seed 5 --screen 1920x1080 \
         --set iautogrid=0 --set nflashy=4 --set nscan=1 > /dev/null || fail "no measurement to open"
-    "$APP_BIN" "$MEASURED" > "$WORK/app.log" 2>&1 &
-    APP_PID=$!
-    MAIN=$(wait_window 100 '^Blinkvale') || fail "the main window did not appear"
-    sleep 0.5
+    APP_BIN_ARGS=("$MEASURED")
+    start_app
     xdotool windowfocus --sync "$MAIN" 2> /dev/null
     key alt+c
     key d
@@ -170,10 +115,7 @@ acquisition)
     # A slow dynamic test in the settings file; the sheet makes it static and quick.
     "$CLI_BIN" settings set idynmode=1 iautomode=0 iautogrid=0 nflashy=2 nscan=2 dyntidf=900 irepeatm=1 \
         > /dev/null || fail "could not write the settings"
-    "$APP_BIN" > "$WORK/app.log" 2>&1 &
-    APP_PID=$!
-    MAIN=$(wait_window 100 '^Blinkvale') || fail "the main window did not appear"
-    sleep 0.5
+    start_app
     xdotool windowfocus --sync "$MAIN" 2> /dev/null
     key alt+c
     key a
@@ -203,7 +145,7 @@ acquisition)
     "$OBSERVER_BIN" 200 > "$WORK/observer.log" 2>&1 &
     OBS_PID=$!
     waited=0
-    while xdotool search --onlyvisible --name '^Full Screen Window$' > /dev/null 2>&1; do
+    while stimulus_visible; do
         ((waited >= 1800)) && fail "the run did not end within 3 minutes"
         waited=$((waited + 1))
         sleep 0.1

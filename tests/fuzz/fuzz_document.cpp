@@ -2,14 +2,18 @@
 // out of bounds. The input is tried twice: as a whole file (the header checks), and as a
 // payload that gets a valid header (version and encryption from its first two bytes), so that
 // the fuzzer reaches the parameter and record parsers behind the checksum. A file that reads
-// is written again and must read back to the same bytes.
+// is written again and must read back to the same bytes, and its `info --json` text must be
+// JSON that parses.
 
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "document/ByteArchive.h"
 #include "document/DocumentFile.h"
+#include "InfoJson.h"
+#include "nlohmann/json.hpp"
 
 namespace {
 
@@ -21,6 +25,9 @@ const bv::PasswordSource kPasswords = [](int attempt) -> std::optional<std::stri
 void Check(const std::string& file) {
     const bv::ReadOutcome out = bv::DecodeDocumentFile(file, bv::CParam{}, kPasswords);
     if (!out.status.ok) return;
+    std::ostringstream json;
+    bv::cli::WriteInfoJson(json, out.content);
+    if (!nlohmann::json::accept(json.str())) __builtin_trap();
     const bool encrypted = out.content.header.encryption == 1;
     const std::string again = bv::EncodeDocumentFile(out.content.password, out.content.param, out.content.raw,
                                                      encrypted, out.content.header.tweak, nullptr);

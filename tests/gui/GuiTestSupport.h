@@ -77,6 +77,16 @@ public:
         okAnswers.pop_front();
         return a;
     }
+    bool AskYesNo(const std::string& text, const std::string&) override {
+        questions.push_back(text);
+        if (yesAnswers.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return false;
+        }
+        const bool a = yesAnswers.front();
+        yesAnswers.pop_front();
+        return a;
+    }
     std::vector<std::string> AskOpenPaths() override {
         if (openPaths.empty()) {
             ADD_FAILURE() << "unexpected open dialog";
@@ -90,6 +100,10 @@ public:
         proposedNames.push_back(proposedName);
         return Next(exportPaths, "export dialog");
     }
+    std::optional<std::string> AskDicomExportPath(const std::string& proposedName) override {
+        proposedNames.push_back(proposedName);
+        return Next(dicomPaths, "DICOM export dialog");
+    }
     void ShowUpdateNotice(const std::string& text, bool showLink) override { notices.push_back({text, showLink}); }
 
     bool Showed(const std::string& text) const {
@@ -100,15 +114,17 @@ public:
     // Scripts not used up mean the program asked less than the test expected.
     bool AllUsed() const {
         return passwords.empty() && savePaths.empty() && saveAnswers.empty() && okAnswers.empty() &&
-               openPaths.empty() && exportPaths.empty();
+               yesAnswers.empty() && openPaths.empty() && exportPaths.empty() && dicomPaths.empty();
     }
 
     std::deque<std::optional<std::string>> passwords;
     std::deque<std::optional<std::string>> savePaths;
     std::deque<gui::SaveAnswer> saveAnswers;
     std::deque<bool> okAnswers;
+    std::deque<bool> yesAnswers;
     std::deque<std::vector<std::string>> openPaths;
     std::deque<std::optional<std::string>> exportPaths;
+    std::deque<std::optional<std::string>> dicomPaths;
 
     std::vector<bool> passwordWarnings;
     std::vector<std::string> proposedNames;

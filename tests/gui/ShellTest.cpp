@@ -22,10 +22,12 @@
 #include "document/DocumentFile.h"
 #include "gui/app/FrameGeometry.h"
 #include "gui/app/RecentFiles.h"
+#include "gui/app/RecoveryCopies.h"
 #include "gui/platform/QtPrompt.h"
 #include "gui/view/BlinkvaleView.h"
 #include "gui/view/RunHost.h"
 #include "params/SettingsFile.h"
+#include "util/AtomicFile.h"
 #include "view/Grafics.h"
 
 namespace bv::guitest {
@@ -426,6 +428,101 @@ TEST_F(ShellTest, ExportPdfWritesThePrintedPage) {
     Frame().OnExportPdf();
     EXPECT_TRUE(prompt.Showed("must end in \".pdf\""));
     EXPECT_EQ(ReadBytes(dir.File("Blinkvale1.vft")), "measurement");
+}
+
+// The recovery copy of a finished measurement: kept until it is saved or its window closes,
+// and offered at the next start when the program never got to either (here: a copy whose
+// program is gone, as after a crash).
+TEST_F(ShellTest, RecoveryCopiesLiveUntilSavedOrClosedAndAreOfferedAfterACrash) {
+    gui::RecoveryCopies& copies = app->Recovery();
+    // Saved: the copy goes.
+    gui::CChildFrame* saved = MeasuredWindow();
+    ASSERT_TRUE(copies.Keep(saved->Document()));
+    const std::string first = copies.PathOf(saved->Document());
+    ASSERT_TRUE(fs::exists(first));
+    EXPECT_EQ(fs::status(first).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(copies.Left().empty()) << "this program's own copies are not offered";
+    prompt.savePaths.push_back(dir.File("kept.vft"));
+    ASSERT_EQ(Frame().SaveDocument(*saved, true), SaveResult::Saved);
+    EXPECT_FALSE(fs::exists(first));
+
+    // Given up ("No" to Save File?): the copy goes with the window.
+    gui::CChildFrame* dropped = Frame().OnFileNew();
+    ASSERT_NE(dropped, nullptr);
+    GiveMeasurement(dropped->Document());
+    dropped->Document().SetModified(true);
+    ASSERT_TRUE(copies.Keep(dropped->Document()));
+    const std::string second = copies.PathOf(dropped->Document());
+    ASSERT_TRUE(fs::exists(second));
+    prompt.saveAnswers = {gui::SaveAnswer::No};
+    dropped->close();
+    Flush();
+    EXPECT_FALSE(fs::exists(second));
+
+    // Left by a program that died: a copy named after a process that does not exist.
+    gui::CChildFrame* lost = Frame().OnFileNew();
+    ASSERT_NE(lost, nullptr);
+    GiveMeasurement(lost->Document());
+    ASSERT_TRUE(copies.Keep(lost->Document()));
+    const std::string left = dir.File(std::string(gui::kRecoveryPrefix) + "2147483646-1.vft");
+    fs::copy_file(copies.PathOf(lost->Document()), left);
+    const int32_t flashes = lost->Document().m_raw.nflashes;
+    const int32_t answers = lost->Document().m_raw.nresps;
+    ASSERT_EQ(copies.Left(), std::vector<std::string>{left});
+    Stop();
+
+    // The next start offers it; No keeps it for later, Yes opens it as an unsaved measurement.
+    prompt.yesAnswers = {false};
+    Start();
+    EXPECT_TRUE(fs::exists(left));
+    ASSERT_FALSE(prompt.questions.empty());
+    const std::string& offer = prompt.questions.back();
+    EXPECT_NE(offer.find(std::to_string(flashes) + " flashes, " + std::to_string(answers) + " answers"),
+              std::string::npos)
+        << offer;
+    Stop();
+    prompt.yesAnswers = {true};
+    Start();
+    gui::CChildFrame* back = Active();
+    ASSERT_NE(back, nullptr);
+    CBlinkvaleDoc& doc = back->Document();
+    EXPECT_EQ(doc.m_raw.nflashes, flashes);
+    EXPECT_EQ(doc.m_raw.nresps, answers);
+    EXPECT_TRUE(doc.IsModified());
+    EXPECT_TRUE(doc.PathName().empty());
+    EXPECT_TRUE(doc.CanSave());
+    prompt.savePaths.push_back(dir.File("rescued.vft"));
+    ASSERT_EQ(Frame().SaveDocument(*back, false), SaveResult::Saved) << "Save asks for a name";
+    EXPECT_TRUE(fs::exists(dir.File("rescued.vft")));
+    EXPECT_FALSE(fs::exists(left)) << "saved: the copy has done its work";
+}
+
+TEST_F(ShellTest, ExportDicomWritesTheMeasurementForTheEyeTheCommentNames) {
+    CChildFrame* child = MeasuredWindow();
+    // Without a named eye nothing is written, and the user is told how to name it.
+    child->Document().m_paramSaved.comment = "after lunch";
+    prompt.dicomPaths = {dir.File("field.dcm")};
+    Frame().OnExportDicom();
+    EXPECT_EQ(prompt.proposedNames.back(), "Blinkvale1.dcm");
+    EXPECT_TRUE(prompt.Showed("which eye"));
+    EXPECT_FALSE(FileExists(dir.File("field.dcm")));
+
+    child->Document().m_paramSaved.comment = "rechtes Auge";
+    prompt.dicomPaths = {dir.File("field.dcm")};
+    Frame().OnExportDicom();
+    const std::string bytes = ReadBytes(dir.File("field.dcm"));
+    ASSERT_GT(bytes.size(), 132u);
+    EXPECT_EQ(bytes.substr(128, 4), "DICM");
+    EXPECT_NE(bytes.find("1.2.840.10008.5.1.4.1.1.80.1"), std::string::npos);
+
+    // Other names are refused, and a cancelled dialog writes nothing.
+    std::ofstream(dir.File("Blinkvale1.vft")) << "measurement";
+    prompt.dicomPaths = {dir.File("Blinkvale1.vft"), std::nullopt};
+    Frame().OnExportDicom();
+    EXPECT_TRUE(prompt.Showed("must end in \".dcm\""));
+    EXPECT_EQ(ReadBytes(dir.File("Blinkvale1.vft")), "measurement");
+    Frame().OnExportDicom();
+    EXPECT_TRUE(prompt.AllUsed());
 }
 
 class RecordingRunHost final : public gui::RunHost {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/DelayModel.h"
+#include "analysis/NearestRingFill.h"
 
 namespace bv {
 
@@ -53,42 +54,6 @@ float LimitToRamp(float t, float rampSec) {
     if (t <= 0.0f) return 0.0f;
     if (t >= rampSec) return rampSec;
     return t;
-}
-
-// Cells without a prompt hit take the mean of the nearest ring of cells that have one. Only
-// the measured values are used, never values filled in here.
-void FillEmptyCells(std::vector<float>& cells, int64_t rows, int64_t cols) {
-    const std::vector<float> measured = cells;
-    const int64_t maxRings = std::max(rows, cols);
-    for (int64_t k = 0; k < rows * cols; ++k) {
-        if (measured[k] != 0.0f) continue;
-        const int64_t row = k / cols;
-        const int64_t col = k % cols;
-        int64_t a0 = col, a1 = col + 1, b0 = row, b1 = row + 1;
-        float value = 0.0f;
-        for (int64_t ring = 0; value == 0.0f && ring < maxRings; ++ring) {
-            a0 = std::max<int64_t>(a0 - 1, 0);
-            a1 = std::min(a1 + 1, cols);
-            b0 = std::max<int64_t>(b0 - 1, 0);
-            b1 = std::min(b1 + 1, rows);
-            float sum = 0.0f;
-            int count = 0;
-            auto add = [&](int64_t r, int64_t c) {
-                const float v = measured[r * cols + c];
-                if (v > 0.0f) {
-                    sum += v;
-                    ++count;
-                }
-            };
-            for (int64_t c = a0; c < a1; ++c) add(b0, c);
-            for (int64_t c = a0; c < a1; ++c) add(b1 - 1, c);
-            for (int64_t r = b0 + 1; r < b1 - 1; ++r) add(r, a0);
-            for (int64_t r = b0 + 1; r < b1 - 1; ++r) add(r, a1 - 1);
-            if (count > 1) sum /= static_cast<float>(count);
-            value = sum;
-        }
-        cells[k] = value;
-    }
 }
 
 }  // namespace

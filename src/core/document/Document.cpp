@@ -26,14 +26,13 @@ int64_t NumberBeforeExtension(const std::string& path) {
     return n;
 }
 
-// The save dialog's default extension: a name without one gets ".vft".
+}  // namespace
+
 std::string WithDefaultExtension(const std::string& path) {
     const auto slash = path.find_last_of('/');
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     return base.find('.') == std::string::npos ? path + ".vft" : path;
 }
-
-}  // namespace
 
 CBlinkvaleDoc::CBlinkvaleDoc(AppState& application) : app(application) {
     m_param = app.theParam;
@@ -341,6 +340,42 @@ SaveResult CBlinkvaleDoc::SaveTo(const std::string& path, Replace mode) {
         if (doc->m_param.iencrypt != theParam.iencrypt) doc->SetModified(true);
     }
     return SaveResult::Saved;
+}
+
+WriteResult CBlinkvaleDoc::WriteRecoveryCopy(const std::string& path) {
+    const CParam& theParam = app.theParam;
+    CParam saved = m_paramSaved;
+    PasswordBlock block{};
+    bool encrypted = false;
+    if (theParam.iencrypt == 1) {
+        if (theParam.isesspwd == 1 && !app.sessionPassword.empty()) {
+            FillRandom(block.data(), block.size());
+            const size_t n = std::min(app.sessionPassword.size(), kPasswordBlockBytes - 1);
+            std::memcpy(block.data(), app.sessionPassword.data(), n);
+            block[n] = 0;
+            encrypted = true;
+        } else if (m_passwordKnown) {
+            block = m_password;
+            encrypted = true;
+        }
+    }
+    if (!encrypted) FillRandom(block.data(), block.size());
+    saved.iencrypt = encrypted ? 1 : 0;
+    std::array<uint8_t, 255> defdirectoryTail{};
+    FillRandom(defdirectoryTail.data(), defdirectoryTail.size());
+    saved.defdirectory.clear();
+    uint32_t tweak = 0;
+    for (int i = 0; i < 4; ++i) tweak = tweak * 256 + app.random().NextByte();
+    const std::string bytes = EncodeDocumentFile(block, saved, m_raw, encrypted, tweak, &defdirectoryTail);
+    return WriteFileAtomically(path, bytes, Replace::Allowed, Access::OwnerOnly);
+}
+
+void CBlinkvaleDoc::TakeAsRecovered() {
+    m_pathName.clear();
+    m_fileName.clear();
+    m_newFile = 1;
+    m_acceptsMeasurement = 1;
+    m_modified = true;
 }
 
 bool CBlinkvaleDoc::OnOpenDocument(const std::string& path) {

@@ -31,6 +31,9 @@ struct RunCopy {
 
 enum class SaveResult { Saved, NotNeeded, Cancelled, Failed };
 
+// The save dialog's default extension: a name without one gets ".vft".
+std::string WithDefaultExtension(const std::string& path);
+
 
 
 class CBlinkvaleDoc {
@@ -73,6 +76,15 @@ public:
     // analysis sheet does: working set, the snapshot's analysis values (calibration only without
     // spherical correction), refresh, re-evaluation and maps; the document becomes modified.
     void ApplyAnalysisSettings(const CParam& source);
+
+    // A copy of the evaluated measurement for the time until it is saved, written (replacing
+    // an earlier copy) to `path`, readable by the user alone. Enciphered when encryption is on
+    // and a password is known — the session password, or the one the document was opened or
+    // saved with — else plain. The document, its counters and flags stay as they are.
+    WriteResult WriteRecoveryCopy(const std::string& path);
+    // After OnOpenDocument of a recovery copy: an unsaved new measurement again (no file name,
+    // modified; Save asks for a name and numbers it as a new measurement).
+    void TakeAsRecovered();
 
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }

@@ -6,7 +6,7 @@
 #include "document/ByteArchive.h"
 #include "document/Cipher.h"
 #include "document/ParamBlock.h"
-#include "util/AtomicFile.h"
+#include "util/RegularFile.h"
 
 namespace bv {
 namespace {
@@ -32,7 +32,28 @@ bool PasswordOpens(std::string_view payload, std::string_view candidate, uint32_
     return text == given;
 }
 
+FileHeader ReadHeaderFields(ByteReader& in) {
+    FileHeader h;
+    h.payloadLength = in.I64();
+    h.version = in.I32();
+    h.encryption = in.I32();
+    h.checksum = in.U32();
+    h.tweak = in.U32();
+    return h;
+}
+
 }  // namespace
+
+Status CheckFileHeader(const FileHeader& h, uint64_t fileSize) {
+    if (h.version > kDocumentVersion || h.version < 101 || h.version > 1000 || h.encryption < 0 ||
+        h.encryption > 100) {
+        return Status::Fail(kMsgNewerVersion);
+    }
+    if (h.payloadLength < 0 || static_cast<uint64_t>(h.payloadLength) + kHeaderBytes != fileSize) {
+        return Status::Fail(kMsgFileSize);
+    }
+    return Status::Ok();
+}
 
 uint32_t PayloadChecksum(std::string_view payload) {
     uint32_t sum = 0;
@@ -72,19 +93,9 @@ ReadOutcome DecodeDocumentFile(std::string_view file, const CParam& param, const
     try {
         ByteReader headerReader(file);
         FileHeader& h = out.content.header;
-        h.payloadLength = headerReader.I64();
-        h.version = headerReader.I32();
-        h.encryption = headerReader.I32();
-        h.checksum = headerReader.U32();
-        h.tweak = headerReader.U32();
-
-        if (h.version > kDocumentVersion || h.version < 101 || h.version > 1000 || h.encryption < 0 ||
-            h.encryption > 100) {
-            out.status = Status::Fail(kMsgNewerVersion);
-            return out;
-        }
-        if (h.payloadLength < 0 || static_cast<uint64_t>(h.payloadLength) + kHeaderBytes != file.size()) {
-            out.status = Status::Fail(kMsgFileSize);
+        h = ReadHeaderFields(headerReader);
+        if (Status plausible = CheckFileHeader(h, file.size()); !plausible) {
+            out.status = std::move(plausible);
             return out;
         }
         std::string payload(file.substr(kHeaderBytes));
@@ -122,14 +133,25 @@ ReadOutcome DecodeDocumentFile(std::string_view file, const CParam& param, const
 }
 
 ReadOutcome ReadDocumentFile(const std::string& path, const CParam& param, const PasswordSource& passwords) {
+    ReadOutcome out;
+    auto cannotOpen = [&](const std::string& error) {
+        out.status = Status::Fail(error == kFileTooLarge ? std::string(kMsgFileSize) : "Cannot open " + path + ":\n" + error);
+        return out;
+    };
+    // The header first: a large file is read whole only when its header says it can be a
+    // measurement of exactly that size.
     std::string bytes;
     std::string error;
-    if (!ReadWholeFile(path, bytes, error, kMaxDocumentFileBytes)) {
-        ReadOutcome out;
-        out.status = Status::Fail(error == "File too large" ? std::string(kMsgFileSize)
-                                                            : "Cannot open " + path + ":\n" + error);
-        return out;
+    off_t size = 0;
+    if (!ReadFileHead(path, kHeaderBytes, bytes, error, size)) return cannotOpen(error);
+    if (bytes.size() == kHeaderBytes) {
+        ByteReader in(bytes);
+        if (Status plausible = CheckFileHeader(ReadHeaderFields(in), static_cast<uint64_t>(size)); !plausible) {
+            out.status = std::move(plausible);
+            return out;
+        }
     }
+    if (!ReadWholeFile(path, bytes, error, kMaxDocumentFileBytes)) return cannotOpen(error);
     return DecodeDocumentFile(bytes, param, passwords);
 }
 

@@ -75,8 +75,14 @@ struct ReadOutcome {
 // carry (the document's working set before the read). Nothing outside the outcome is changed.
 ReadOutcome DecodeDocumentFile(std::string_view fileBytes, const CParam& param, const PasswordSource& passwords);
 
-// Reads the file at `path` and decodes it; a file that cannot be read gives its reason.
+// Reads the file at `path` and decodes it; a file that cannot be read gives its reason. The
+// header is checked before the rest of the file is read.
 ReadOutcome ReadDocumentFile(const std::string& path, const CParam& param, const PasswordSource& passwords);
+
+// The checks a header passes before anything else of a file is looked at: a version this
+// program reads (else kMsgNewerVersion) and a payload length that makes up `fileSize` (else
+// kMsgFileSize).
+Status CheckFileHeader(const FileHeader& header, uint64_t fileSize);
 
 // Byte sum of the payload modulo 2^32.
 uint32_t PayloadChecksum(std::string_view payload);

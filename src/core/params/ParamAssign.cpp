@@ -6,6 +6,7 @@
 
 #include "params/FieldRules.h"
 #include "params/ParamKeys.h"
+#include "util/MessageText.h"
 #include "util/TextCodec.h"
 
 namespace bv {
@@ -41,21 +42,21 @@ bool ParseReal(std::string_view text, double& out) {
 Status AssignParamValue(CParam& param, std::string_view assignment) {
     const auto eq = assignment.find('=');
     if (eq == std::string_view::npos) {
-        return Status::Fail("Expected KEY=VALUE, got \"" + std::string(assignment) + "\".", "Error");
+        return Status::Fail("Expected KEY=VALUE, got \"" + CutForMessage(assignment) + "\".", "Error");
     }
     const std::string_view name = assignment.substr(0, eq);
     const std::string_view value = assignment.substr(eq + 1);
     const ParamKey* key = FindSettingsKey(name);
-    if (key == nullptr) return Status::Fail("Unknown setting \"" + std::string(name) + "\".", "Error");
+    if (key == nullptr) return Status::Fail("Unknown setting \"" + CutForMessage(name) + "\".", "Error");
     const FieldRule* rule = FindFieldRule(name);
     auto bad = [&](const char* what) {
         // A field of a settings sheet is refused with the sheet's own words.
         if (rule != nullptr) {
             const bool whole = key->type == KeyType::Int || key->type == KeyType::Lng || key->type == KeyType::Bol;
-            return Status::Fail(std::string(assignment) + ": " + (whole ? "Enter an integer." : "Enter a number."),
+            return Status::Fail(CutForMessage(assignment) + ": " + (whole ? "Enter an integer." : "Enter a number."),
                                 "Error");
         }
-        return Status::Fail("Invalid value \"" + std::string(value) + "\" for " + std::string(name) + ": " + what +
+        return Status::Fail("Invalid value \"" + CutForMessage(value) + "\" for " + std::string(name) + ": " + what +
                                 " expected.",
                             "Error");
     };
@@ -91,6 +92,8 @@ Status AssignParamValue(CParam& param, std::string_view assignment) {
         case KeyType::Chr: {
             const size_t cap = static_cast<size_t>(key->capacity - 1);
             if (Utf8Length(value) > cap) return bad(("a text of at most " + std::to_string(cap) + " characters").c_str());
+            // It would start a line of its own in the settings file.
+            if (value.find_first_of("\r\n") != std::string_view::npos) return bad("a text without line breaks");
             param.*std::get<std::string CParam::*>(key->field) = std::string(value);
             break;
         }
@@ -99,7 +102,7 @@ Status AssignParamValue(CParam& param, std::string_view assignment) {
         const Status inRange = CheckStoredValue(*rule, param);
         if (!inRange) {
             CopyField(name, before, param);
-            return Status::Fail(std::string(assignment) + ": " + inRange.message, "Error");
+            return Status::Fail(CutForMessage(assignment) + ": " + inRange.message, "Error");
         }
     }
     return Status::Ok();

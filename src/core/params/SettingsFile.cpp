@@ -1,14 +1,16 @@
 #include "params/SettingsFile.h"
 
-#include <locale.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 
+#include "params/SettingsLock.h"
 #include "platform/SystemInfo.h"
 #include "util/AtomicFile.h"
+#include "util/ClassicLocale.h"
 #include "util/Overloaded.h"
 #include "util/TextCodec.h"
 
@@ -39,26 +41,21 @@ int32_t ClampToInt32(int64_t v) {
     return static_cast<int32_t>(v);
 }
 
-// The settings file always uses the decimal point, whatever the user's locale says (Qt
-// programs switch to the user's locale at start-up).
-locale_t CLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
-    return c;
-}
-
-// atof in the C locale.
+// atof in the C locale: the settings file always uses the decimal point, whatever the user's
+// locale says (Qt programs switch to the user's locale at start-up).
 double ParseLeadingDouble(std::string_view text) {
     const std::string copy(text);
-    return strtod_l(copy.c_str(), nullptr, CLocale());
+    return strtod_l(copy.c_str(), nullptr, ClassicLocale());
 }
 
 // "%-1.4g" with the three-digit exponent that Windows' C library writes (3.5e+006), so files
 // stay identical to those the program writes on Windows.
 std::string FormatG4(double value) {
     char buffer[64];
-    const locale_t previous = uselocale(CLocale());
-    std::snprintf(buffer, sizeof buffer, "%-1.4g", value);
-    uselocale(previous);
+    {
+        const ClassicNumbers points;
+        std::snprintf(buffer, sizeof buffer, "%-1.4g", value);
+    }
     std::string text(buffer);
     const auto e = text.find('e');
     if (e != std::string::npos && e + 2 < text.size()) {
@@ -105,7 +102,10 @@ std::string FormatSettingsValue(const CParam& param, const ParamKey& key) {
             [&](uint8_t CParam::*f) { return FormatInt(param.*f); },
             [&](std::string CParam::*f) {
                 const size_t cap = key.capacity > 0 ? static_cast<size_t>(key.capacity - 1) : SIZE_MAX;
-                return Utf8ToCp1252(TruncateCp1252(param.*f, cap));
+                // A line break inside a value would start a line of its own when read back.
+                std::string text = Utf8ToCp1252(TruncateCp1252(param.*f, cap));
+                std::replace_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+                return text;
             },
         },
         key.field);
@@ -211,7 +211,12 @@ bool SettingsFile::Load(CParam& param, const std::string& path, const SystemInfo
     std::string bytes;
     std::string error;
     // A settings file is a few kilobytes; anything huge is not one of ours.
-    if (ReadWholeFile(path, bytes, error, 16u << 20)) any = ReadFromBytes(param, bytes);
+    loadError_.clear();
+    if (ReadWholeFile(path, bytes, error, 16u << 20)) {
+        any = ReadFromBytes(param, bytes);
+    } else if (FileExists(path)) {
+        loadError_ = path + ": " + error;
+    }
 
     param.ReadAccountData(system);
     param.usersave = param.usernow;
@@ -222,9 +227,14 @@ bool SettingsFile::Load(CParam& param, const std::string& path, const SystemInfo
 }
 
 Status SettingsFile::Save(CParam& param, const std::string& path) {
+    auto failed = [&](const std::string& reason) {
+        return Status::Fail("INI-File " + path + " could not be saved!\n" + reason, "Warning");
+    };
+    const SettingsLock lock(path);
+    if (lock.timedOut()) return failed(lock.error());
     const std::string bytes = WriteToBytes(param);
     const WriteResult written = WriteFileAtomically(path, bytes, Replace::Allowed);
-    if (!written.ok) return Status::Fail("INI-File " + path + " could not be saved!", "Warning");
+    if (!written.ok) return failed(written.error);
     return Status::Ok();
 }
 

@@ -28,8 +28,15 @@ public:
     // least one key was taken over. A missing or unreadable file is no error.
     bool Load(CParam& param, const std::string& path, const SystemInfo& system);
 
-    // Writes every key of `param` to `path` atomically. On failure the status carries
-    // "INI-File <path> could not be saved!" titled "Warning".
+    // Why the last Load read nothing from a file that is there (not a regular file, no
+    // permission...); empty when it was read or is missing.
+    const std::string& LoadError() const { return loadError_; }
+
+    // Writes every key of `param` to `path` atomically under the settings lock (SettingsLock.h),
+    // through a symbolic link to its target, keeping the file's permissions. A text value's
+    // line breaks are written as spaces. On failure the status carries "INI-File <path> could
+    // not be saved!" and the system's reason, titled "Warning". A read-modify-write holds its
+    // own SettingsLock around Load, the change and Save.
     Status Save(CParam& param, const std::string& path);
 
     // The two halves without a file, over the raw bytes (Windows-1252, CR LF line ends).
@@ -46,6 +53,7 @@ public:
 private:
     void SplitLines(std::string_view bytes);
     std::vector<std::string> inilines_;  // Windows-1252 bytes, no line ends
+    std::string loadError_;
 };
 
 // The write rule of each type tag, without the key: "%-i", "%-1.4g", ...

@@ -61,9 +61,12 @@ bool VirtualHoldTimer::Open() {
 }
 
 HoldResult VirtualHoldTimer::HoldUntil(int64_t deadline, uint32_t limitMs) {
+    return HoldUntilWithin(deadline, clock_.Now() + clock_.CountsForMs(limitMs));
+}
+
+HoldResult VirtualHoldTimer::HoldUntilWithin(int64_t deadline, int64_t limit) {
     if (!open_ || failArm) return HoldResult::Failed;
     ++holds;
-    const int64_t limit = clock_.Now() + clock_.CountsForMs(limitMs);
     if (deadline > limit) {
         clock_.AdvanceTo(limit);
         return HoldResult::TimedOut;

@@ -135,6 +135,9 @@ public:
     void Close() override { open_ = false; }
     bool IsOpen() const override { return open_; }
     HoldResult HoldUntil(int64_t deadline, uint32_t limitMs) override;
+    // The same with the limit as a counter value: a caller that let time pass inside the hold
+    // (ring frames drawn meanwhile) keeps the limit counted from the hold's start.
+    HoldResult HoldUntilWithin(int64_t deadline, int64_t limit);
 
     bool failOpen = false;  // Open() refuses
     bool failArm = false;   // HoldUntil() reports Failed without moving the clock

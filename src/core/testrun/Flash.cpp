@@ -56,8 +56,21 @@ const char* RunRefusalText(RunRefusal refusal) {
             return "The test cannot start: the screen size must be positive.";
         case RunRefusal::SphericalUndefined:
             return "The test cannot start: the head distance is too short for the spherical correction on this screen.";
+        case RunRefusal::HoldTooLong:
+            return "The test cannot start: a flash can be held at most 1000 ms. Choose a shorter Flash Duration Time "
+                   "(lfltime).";
+        case RunRefusal::PeripheryHoldTooLong:
+            return "The test cannot start: with the duration enhancement at the periphery the outer flashes would be "
+                   "held longer than the 1000 ms a flash can be held. Choose a smaller Factor Enhancement Periphery "
+                   "(fcrpera), a shorter Flash Duration Time (lfltime), or no duration enhancement (icrsperi).";
     }
     return "The test cannot start.";
+}
+
+double StaticHoldMs(int32_t lfltime, int32_t icrsperi, float fcrpera, int32_t dx, int32_t dy, float rmax) {
+    float d = static_cast<float>(lfltime);
+    if (icrsperi > 0 && PeripheryLengthensDuration(icrsperi)) d *= PeripheryFactor(icrsperi, fcrpera, dx, dy, rmax);
+    return std::trunc(static_cast<double>(d));
 }
 
 float CFlash::EstimateRunTime(RunCopy& run, const ScreenRect& screen) {
@@ -167,6 +180,16 @@ int32_t CFlash::PrepareRun(RunCopy& run, CParam& param, CRawdata& raw, const Scr
     if (!arranged) {
         return Refuse(param.isphere == kSphericalCorrection ? RunRefusal::SphericalUndefined
                                                             : RunRefusal::BadScreenSize);
+    }
+    // A hold is limited to the wait limit of its timer: a longer flash would stay on the screen
+    // with an error at every presentation. Refused here, before the run, in either clock.
+    if (param.lfltime > static_cast<int32_t>(kTimerWaitLimitMs)) return Refuse(RunRefusal::HoldTooLong);
+    if (!dynamic) {
+        for (const FlashPosition& at : positions) {
+            const double hold = StaticHoldMs(param.lfltime, param.icrsperi, param.fcrpera, at.x - layout->cx,
+                                             at.y - layout->cy, layout->rmax);
+            if (!(hold <= static_cast<double>(kTimerWaitLimitMs))) return Refuse(RunRefusal::PeripheryHoldTooLong);
+        }
     }
 
     if (dynamic) {

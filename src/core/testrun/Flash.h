@@ -122,10 +122,16 @@ enum class RunRefusal {
     BadRamp,            // dynamic flash mode with fewer than two ramp steps or bad sizes
     BadScreenSize,      // fscreen ≤ 0
     SphericalUndefined, // head distance too short for the spherical correction
+    HoldTooLong,        // lfltime beyond the 1000 ms a flash can be held
+    PeripheryHoldTooLong,  // the duration enhancement holds the outer flashes beyond 1000 ms
 };
 
 // A message for the user, in the program's words.
 const char* RunRefusalText(RunRefusal refusal);
+
+// The hold of a static flash of `lfltime` ms at (dx, dy) from the centre, ms, as the flash
+// computes it: lfltime times the periphery duration factor, truncated.
+double StaticHoldMs(int32_t lfltime, int32_t icrsperi, float fcrpera, int32_t dx, int32_t dy, float rmax);
 
 class CFlash {
 public:

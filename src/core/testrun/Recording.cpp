@@ -160,7 +160,10 @@ bool RecordFlash(CRawdata& raw, const Clock& clock, int32_t index, const FlashPo
 }
 
 AnswerOutcome RecordAnswer(CRawdata& raw, const Clock& clock, float size, float brightness) {
-    const int64_t now = clock.Now();
+    return RecordAnswerAt(raw, clock.Now(), size, brightness);
+}
+
+AnswerOutcome RecordAnswerAt(CRawdata& raw, int64_t now, float size, float brightness) {
     const int32_t shown = static_cast<int32_t>(std::min<int64_t>(raw.nflashes, static_cast<int64_t>(raw.flashes.size())));
     if (shown <= 0 || raw.bpending == 0 || raw.nresps < 0 || raw.nresps > raw.nrespslots - 1 ||
         static_cast<size_t>(raw.nresps) >= raw.responses.size() || !(raw.dqpcfreq > 0)) {

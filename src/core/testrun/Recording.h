@@ -50,6 +50,9 @@ enum class AnswerOutcome {
 // Records an answer now with the size and brightness the engine shows at this moment. The
 // answer goes to the latest flash shown at least dreactime before it.
 AnswerOutcome RecordAnswer(CRawdata& raw, const Clock& clock, float size, float brightness);
+// The same for an answer given at counter value `pressedAt` (the time of the key press, which
+// may lie before the moment it is handled).
+AnswerOutcome RecordAnswerAt(CRawdata& raw, int64_t pressedAt, float size, float brightness);
 
 // Size of a prompt flash for sequence entry `entry` (< 0): the size the ramp of its location
 // reached, from the flash record gridslot names; `fdycrsmax` when there is none or it is ≤ 0.

@@ -210,6 +210,11 @@ bool RunController::PrepareTest() {
 bool RunController::PrepareAutoPhase() {
     CBlinkvaleDoc& doc = *doc_;
     CFlash& flash = doc.m_flash;
+    // The calibration flashes are held lfltime ms: beyond the hold's limit none would be erased.
+    if (doc.m_param.lfltime > static_cast<int32_t>(kTimerWaitLimitMs)) {
+        Refuse(RunRefusalText(RunRefusal::HoldTooLong));
+        return false;
+    }
     flash.LoadParameters(doc.m_param);
     const StimulusParams& p = flash.params();
     AutoPhaseState& a = flash.autoPhase;
@@ -416,18 +421,18 @@ void RunController::RampTick() {
 // ---------------------------------------------------------------------------------------------
 // Keys and buttons
 
-void RunController::OnKeyDown(int key) {
+void RunController::OnKeyDown(int key, std::optional<int64_t> pressedAt) {
     switch (key) {
-        case kKeySpace: Answer(); break;
+        case kKeySpace: Answer(pressedAt); break;
         case kKeyEnter: TogglePause(); break;
         case kKeyEscape: Escape(); break;
         default: break;
     }
 }
 
-void RunController::OnLeftButtonDown(unsigned flags) {
+void RunController::OnLeftButtonDown(unsigned flags, std::optional<int64_t> pressedAt) {
     if (flags == kButtonLeft) {
-        Answer();
+        Answer(pressedAt);
     } else if (flags == kButtonRight) {
         TogglePause();
     }
@@ -442,23 +447,26 @@ void RunController::StopRamp() {
     if (flash.rampStep >= 0) flash.EndRamp();
 }
 
-void RunController::Answer() {
+void RunController::Answer(std::optional<int64_t> pressedAt) {
     CFlash* flash = engine();
     if (flash == nullptr || !flash->focusRunning() || popupShown_ == 0) return;
     if (paused_ != 0) {
         platform_.beeper.Beep(300, 500);
         return;
     }
+    const int64_t now = platform_.clock.Now();
+    const int64_t at = pressedAt ? std::min(*pressedAt, now) : now;
     CBlinkvaleDoc& doc = *doc_;
     if (doc.m_run.iautomode == 1 && autoPhase_ != 0) {
         AutoPhaseState& a = flash->autoPhase;
-        if (a.pending != 0) {
-            a.latency = static_cast<double>(platform_.clock.Now() - a.flashCounter) / flash->counterFrequency;
+        // A press from before the calibration flash (handled after it) does not answer it.
+        if (a.pending != 0 && at >= a.flashCounter) {
+            a.latency = static_cast<double>(at - a.flashCounter) / flash->counterFrequency;
             a.pending = 0;
         }
         return;
     }
-    RecordAnswer(doc.m_raw, platform_.clock, flash->drawSize, flash->brightness);
+    RecordAnswerAt(doc.m_raw, at, flash->drawSize, flash->brightness);
     const bool dynamic = doc.m_run.idynmode != 0;
     if (flash->seqpos() < flash->total()) {
         if (dynamic) {
@@ -620,6 +628,7 @@ void RunController::EndOfRun() {
     doc.m_param.imeasurs = finishedRuns_;
     doc.StoreRunResults(flash.flashSize, flash.fullBrightSize);
     if (doc.m_raw.nhits > 0) doc.SetModified(true);
+    platform_.window.RunEvaluated(doc);
     WindowDown();
 }
 

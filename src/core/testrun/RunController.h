@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Clock.h"
@@ -63,6 +64,9 @@ public:
     virtual void LeaveColourTable() {}
     // All views of the document show the new state (after a run or an abort).
     virtual void UpdateViews(CBlinkvaleDoc& doc) { (void)doc; }
+    // A run has ended and been evaluated: the document holds the new measurement (the window
+    // is still up). The program keeps a copy of it until it is saved.
+    virtual void RunEvaluated(CBlinkvaleDoc& doc) { (void)doc; }
     // Paints the flash-grid overlay of the document's record over the whole window.
     virtual void PaintFlashOverlay(CBlinkvaleDoc& doc) { (void)doc; }
 };
@@ -114,12 +118,15 @@ public:
     void OnTimer(int id);
     // Stimulus window: WM_KEYDOWN (32 answer, 13 pause, 27 abort) and WM_LBUTTONDOWN with its
     // button-state flags (1 answer, 2 pause). Anything else is ignored.
-    void OnKeyDown(int key);
-    void OnLeftButtonDown(unsigned flags);
+    // `pressedAt` is the clock's counter when the key or button was pressed, where the window
+    // system says so; without it the answer is timed when it is handled.
+    void OnKeyDown(int key, std::optional<int64_t> pressedAt = std::nullopt);
+    void OnLeftButtonDown(unsigned flags, std::optional<int64_t> pressedAt = std::nullopt);
 
     // The three actions those map to. ESC on a test that has recorded answers pauses it and
-    // asks before they are discarded; Cancel leaves the test paused.
-    void Answer();
+    // asks before they are discarded; Cancel leaves the test paused. An answer given during a
+    // flash hold is handled after it, but timed at `pressedAt` (never later than now).
+    void Answer(std::optional<int64_t> pressedAt = std::nullopt);
     void TogglePause();
     void Escape();
 

@@ -1,6 +1,10 @@
 #include "testrun/RunSettingsCheck.h"
 
+#include <algorithm>
 #include <string>
+
+#include "testrun/Stimulus.h"
+#include "testrun/Timing.h"
 
 namespace bv {
 
@@ -19,6 +23,16 @@ Status CheckRunSettings(const CParam& p) {
     }
     if (p.idynmode != 0 && !(p.fdynjump >= 0.0f && p.fdynjump <= 1.0f)) {
         return Status::Fail("the share of prompt flashes (fdynjump) must lie between 0 and 1.");
+    }
+    // A flash lengthened towards the edge of the field (up to fcrpera times lfltime) is held on a
+    // timer whose wait gives up after kTimerWaitLimitMs: a longer hold fails at every such flash.
+    const bool lengthened = PeripheryLengthensDuration(p.icrsperi) && p.fcrpera > 1.0f;
+    const double longest = static_cast<double>(p.lfltime) * (lengthened ? static_cast<double>(p.fcrpera) : 1.0);
+    if (!(longest <= kTimerWaitLimitMs)) {
+        return Status::Fail("a flash would be held " + std::to_string(static_cast<long long>(std::min(longest, 1e15))) +
+                            " ms (lfltime " + std::to_string(p.lfltime) + " ms" +
+                            (lengthened ? " times fcrpera at the edge of the field" : "") +
+                            "), longer than the timer's limit of " + std::to_string(kTimerWaitLimitMs) + " ms.");
     }
     return Status::Ok();
 }

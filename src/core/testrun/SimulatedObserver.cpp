@@ -1,5 +1,7 @@
 #include "testrun/SimulatedObserver.h"
 
+#include "util/MessageText.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -49,7 +51,7 @@ std::string Number(double v) {
 Status RealIn(std::string_view option, std::string_view text, double lo, double hi, double& out) {
     double v = 0;
     if (!ParseReal(text, v) || v < lo || v > hi) {
-        return Bad("Invalid value \"" + std::string(text) + "\" for " + std::string(option) +
+        return Bad("Invalid value \"" + CutForMessage(text) + "\" for " + std::string(option) +
                    ": a number from " + Number(lo) + " to " + Number(hi) + " expected.");
     }
     out = v;
@@ -106,7 +108,7 @@ Status ApplyObserverOption(ObserverSettings& settings, std::string_view option,
         } else if (value == "left") {
             settings.eye = Eye::kLeft;
         } else {
-            return Bad("Invalid value \"" + std::string(value) + "\" for --eye: left or right expected.");
+            return Bad("Invalid value \"" + CutForMessage(value) + "\" for --eye: left or right expected.");
         }
         return Status::Ok();
     }
@@ -119,7 +121,7 @@ Status ApplyObserverOption(ObserverSettings& settings, std::string_view option,
         ok = ok && std::abs(sc.x) <= 90 && std::abs(sc.y) <= 90 && sc.radius > 0 &&
              sc.radius <= 90 && sc.depth >= 0 && sc.depth <= 1;
         if (!ok) {
-            return Bad("Invalid value \"" + std::string(value) +
+            return Bad("Invalid value \"" + CutForMessage(value) +
                        "\" for --scotoma: X,Y,R[,DEPTH] expected, centre within ±90°, radius "
                        "above 0 up to 90°, depth 0 … 1.");
         }
@@ -150,7 +152,7 @@ Status ApplyObserverOption(ObserverSettings& settings, std::string_view option,
     if (option == "--pauses") {
         const std::vector<std::string_view> parts = SplitCommas(value);
         if (parts.size() > 2) {
-            return Bad("Invalid value \"" + std::string(value) + "\" for --pauses: N[,SEC] expected.");
+            return Bad("Invalid value \"" + CutForMessage(value) + "\" for --pauses: N[,SEC] expected.");
         }
         double rate = 0, length = settings.pauseDuration;
         Status st = RealIn(option, parts[0], 0, 10, rate);

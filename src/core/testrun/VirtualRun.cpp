@@ -20,11 +20,11 @@ bool VirtualWindow::AskOkCancel(const std::string& text) {
 }
 
 HoldResult FramedHoldTimer::HoldUntil(int64_t deadline, uint32_t limitMs) {
-    if (inner_.IsOpen() && !inner_.failArm) {
-        const int64_t limit = rig_.clock().Now() + rig_.clock().CountsForMs(limitMs);
-        rig_.RunFramesUntil(std::min(deadline, limit));
-    }
-    return inner_.HoldUntil(deadline, limitMs);
+    // The limit runs from the start of the hold, as the real hold's does; the frames drawn
+    // meanwhile must not start it again.
+    const int64_t limit = rig_.clock().Now() + rig_.clock().CountsForMs(limitMs);
+    if (inner_.IsOpen() && !inner_.failArm) rig_.RunFramesUntil(std::min(deadline, limit));
+    return inner_.HoldUntilWithin(deadline, limit);
 }
 
 void VirtualSleeper::SleepMs(uint32_t ms) {

@@ -1,10 +1,12 @@
 #pragma once
 // The program's names, version text and web addresses.
 
+#include "params/ProgramVersion.h"
+
 namespace bv::gui {
 
 // Stored as blnkvers at every start and shown in the About box.
-inline constexpr const char* kVersionText = "Blinkvale II, Version 2.3.2";
+inline constexpr const char* kVersionText = bv::kProgramVersionText;
 // The main window's title.
 inline constexpr const char* kAppTitle = "Blinkvale II";
 // The title of the program's own message boxes ("Save File?", refusals of Save As).

@@ -1,15 +1,18 @@
 #include "gui/app/BlinkvaleApp.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QTimer>
 #include <QPrinter>
 
 #include "document/AppState.h"
+#include "document/Document.h"
 #include "gui/app/AppInfo.h"
 #include "gui/app/MainFrame.h"
 #include "gui/app/RecentFiles.h"
+#include "gui/app/RecoveryCopies.h"
 #include "gui/app/UpdateCheck.h"
 #include "gui/app/UpdateFile.h"
 #include "gui/platform/QtPrompt.h"
@@ -60,6 +63,7 @@ CBlinkvaleApp::~CBlinkvaleApp() {
 
 bool CBlinkvaleApp::InitInstance(const QStringList& arguments) {
     recent_ = std::make_unique<RecentFiles>();
+    recovery_ = std::make_unique<RecoveryCopies>(FolderOf(settingsPath_), *prompt_);
     state_->theParam.progdir = ProgramFolder();
     state_->LoadSettings();
 
@@ -94,8 +98,28 @@ bool CBlinkvaleApp::InitInstance(const QStringList& arguments) {
     // The hidden full-screen stimulus window comes with the run host that main() installs next.
 
     state_->theParam.blnkvers = kVersionText;
+    OfferRecoveredMeasurements();
     StartUpdateCheck();
     return true;
+}
+
+void CBlinkvaleApp::OfferRecoveredMeasurements() {
+    for (const std::string& path : recovery_->Left()) {
+        auto doc = std::make_unique<CBlinkvaleDoc>(*state_);
+        // An enciphered copy asks for its password here; a copy that cannot be read stays where
+        // it is, and the reason has been shown.
+        if (!doc->OnOpenDocument(path)) continue;
+        const CRawdata& raw = doc->m_raw;
+        const QString when = QLocale().toString(QDateTime::fromSecsSinceEpoch(raw.tmeasured), QLocale::LongFormat);
+        const std::string text = "Blinkvale found a measurement that was not saved when the program last ended:\n\n" +
+                                 when.toStdString() + ", " + std::to_string(raw.nflashes) + " flashes, " +
+                                 std::to_string(raw.nresps) +
+                                 " answers.\n\nOpen it as an unsaved measurement? (No keeps it for the next start.)";
+        if (!prompt_->AskYesNo(text, kAppName)) continue;
+        doc->TakeAsRecovered();
+        const CBlinkvaleDoc& opened = *doc;
+        if (frame_->AddRecoveredDocument(std::move(doc)) != nullptr) recovery_->Adopt(opened, path);
+    }
 }
 
 void CBlinkvaleApp::StartUpdateCheck() {

@@ -30,6 +30,7 @@ class CMainFrame;
 class GuiPrompt;
 class QtPrompt;
 class RecentFiles;
+class RecoveryCopies;
 class RunHost;
 class UpdateChecker;
 
@@ -63,6 +64,7 @@ public:
     GuiPrompt& Prompt() { return *prompt_; }
     CMainFrame* MainFrame() const { return frame_.get(); }
     RecentFiles& Recent() { return *recent_; }
+    RecoveryCopies& Recovery() { return *recovery_; }
     const std::string& SettingsPath() const { return settingsPath_; }
     // The printer with the user's print setup; made when first needed.
     QPrinter& Printer();
@@ -79,6 +81,9 @@ public:
 
 private:
     void StartUpdateCheck();
+    // Measurements a former program run could not save: each is offered (date, flashes) and,
+    // on Yes, opened as an unsaved measurement.
+    void OfferRecoveredMeasurements();
 
     AppOptions options_;
     std::unique_ptr<QtPrompt> ownPrompt_;
@@ -87,6 +92,7 @@ private:
     std::string settingsPath_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<RecentFiles> recent_;
+    std::unique_ptr<RecoveryCopies> recovery_;
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<CMainFrame> frame_;
     std::unique_ptr<UpdateChecker> updates_;

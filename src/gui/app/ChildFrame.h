@@ -12,6 +12,7 @@ class CBlinkvaleDoc;
 
 namespace bv::gui {
 
+class CBlinkvaleApp;
 class CBlinkvaleView;
 class CMainFrame;
 
@@ -38,6 +39,9 @@ protected:
 
 private:
     CMainFrame& main_;
+    // The program outlives its windows; the main frame may be half destroyed when a window
+    // still pending deletion goes with it.
+    CBlinkvaleApp& app_;
     std::unique_ptr<CBlinkvaleDoc> doc_;
     CBlinkvaleView* view_;
     QString title_;

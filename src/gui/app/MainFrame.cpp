@@ -26,8 +26,10 @@
 #include "gui/app/AppInfo.h"
 #include "gui/app/BlinkvaleApp.h"
 #include "gui/app/ChildFrame.h"
+#include "gui/app/DicomExportAction.h"
 #include "gui/app/FrameGeometry.h"
 #include "gui/app/RecentFiles.h"
+#include "gui/app/RecoveryCopies.h"
 #include "gui/app/ResultsHelpDlg.h"
 #include "gui/document/PrivacyDlg.h"
 #include "gui/platform/GuiPrompt.h"
@@ -134,6 +136,9 @@ void CMainFrame::CreateActions() {
                                [this] { OnFileSaveAs(); });
     actions_.exportPdf = make(QStringLiteral("&Export PDF..."), QStringLiteral("Write the printed page into a PDF file"),
                               [this] { OnExportPdf(); });
+    actions_.exportDicom = make(QStringLiteral("Export &DICOM..."),
+                                QStringLiteral("Write the measurement as a DICOM visual-field object for a clinic"),
+                                [this] { OnExportDicom(); });
     actions_.print = make(QStringLiteral("&Print...\tCtrl+P"), QStringLiteral("Print the active document"),
                           [this] { OnPrint(); });
     actions_.print->setIcon(ToolIcon(ToolPicture::Print));
@@ -193,6 +198,7 @@ void CMainFrame::CreateMenus() {
     fileMenu_->addAction(actions_.fileSaveAs);
     fileMenu_->addSeparator();
     fileMenu_->addAction(actions_.exportPdf);
+    fileMenu_->addAction(actions_.exportDicom);
     fileMenu_->addAction(actions_.print);
     fileMenu_->addAction(actions_.printPreview);
     fileMenu_->addAction(actions_.printSetup);
@@ -363,11 +369,20 @@ CChildFrame* CMainFrame::OpenDocumentFile(const QString& path) {
     return child;
 }
 
+CChildFrame* CMainFrame::AddRecoveredDocument(std::unique_ptr<CBlinkvaleDoc> doc) {
+    CChildFrame* child =
+        AddChild(std::move(doc), QStringLiteral("%1%2").arg(QString::fromLatin1(kDocumentBaseName)).arg(++untitled_));
+    UpdateAllViews();
+    return child;
+}
+
 SaveResult CMainFrame::SaveDocument(CChildFrame& child, bool saveAs) {
     CBlinkvaleDoc& doc = child.Document();
     if (!doc.CanSave()) return SaveResult::Cancelled;
     const SaveResult result = saveAs ? doc.OnFileSaveAs() : doc.OnFileSave();
     if (result == SaveResult::Saved) {
+        // Saved: its recovery copy has done its work.
+        app_.Recovery().Forget(doc);
         const QString path = FromLocalPath(doc.PathName());
         child.SetTitle(QFileInfo(path).fileName());
         app_.Recent().Add(path);
@@ -518,6 +533,17 @@ void CMainFrame::OnExportPdf() {
     if (path) child->View().ExportPdf(*path);
 }
 
+void CMainFrame::OnExportDicom() {
+    CChildFrame* child = ActiveChild();
+    if (child == nullptr) return;
+    QString base = child->Title();
+    if (base.endsWith(QLatin1String(".vft"), Qt::CaseInsensitive)) base.chop(4);
+    const std::optional<std::string> path = app_.Prompt().AskDicomExportPath(ToLocalPath(base + QStringLiteral(".dcm")));
+    if (!path) return;
+    if (ExportDicom(child->Document(), app_.State().theParam, app_.Prompt(), *path))
+        statusBar()->showMessage(QStringLiteral("Exported %1").arg(QString::fromStdString(*path)), 5000);
+}
+
 void CMainFrame::OnAbout() {
     const CParam& p = app_.State().theParam;
     CAboutDlg dialog(p.blnkvers, p.ilangge, this);
@@ -608,7 +634,7 @@ void CMainFrame::UpdateCommandUI() {
     actions_.fileSave->setEnabled(canSave);
     actions_.fileSaveAs->setEnabled(canSave);
     actions_.comment->setVisible(hasDocument);
-    for (QAction* a : {actions_.fileClose, actions_.exportPdf, actions_.print, actions_.printPreview,
+    for (QAction* a : {actions_.fileClose, actions_.exportPdf, actions_.exportDicom, actions_.print, actions_.printPreview,
                        actions_.colorTable, actions_.flashGrid, actions_.comment, actions_.startTest}) {
         a->setEnabled(hasDocument);
     }

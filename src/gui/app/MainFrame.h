@@ -48,6 +48,8 @@ public:
     // Opens `path`, or activates its window when it is open already; nothing (the reasons shown)
     // when the file cannot be read.
     CChildFrame* OpenDocumentFile(const QString& path);
+    // A measurement read back from its recovery copy, in a window of its own as an unsaved one.
+    CChildFrame* AddRecoveredDocument(std::unique_ptr<CBlinkvaleDoc> doc);
     void OnFileSave();
     void OnFileSaveAs();
     void OnFileClose();
@@ -55,6 +57,7 @@ public:
     void OnPrintPreview();
     void OnPrintSetup();
     void OnExportPdf();
+    void OnExportDicom();
     void OnAbout();
     void OnReadingResults();
     void OnCryptography();
@@ -96,6 +99,7 @@ public:
         QAction* fileSave = nullptr;
         QAction* fileSaveAs = nullptr;
         QAction* exportPdf = nullptr;
+        QAction* exportDicom = nullptr;
         QAction* print = nullptr;
         QAction* printPreview = nullptr;
         QAction* printSetup = nullptr;

@@ -20,10 +20,14 @@ public:
     virtual SaveAnswer AskSaveFile() = 0;
     // A question with OK and Cancel and the exclamation icon; true for OK.
     virtual bool AskOkCancel(const std::string& text, const std::string& title) = 0;
+    // A question with Yes (the default) and No and the question icon; true for Yes.
+    virtual bool AskYesNo(const std::string& text, const std::string& title) = 0;
     // The open dialog; empty when cancelled.
     virtual std::vector<std::string> AskOpenPaths() = 0;
     // Where File > Export PDF writes; nothing when cancelled.
     virtual std::optional<std::string> AskExportPath(const std::string& proposedName) = 0;
+    // Where File > Export DICOM writes; nothing when cancelled.
+    virtual std::optional<std::string> AskDicomExportPath(const std::string& proposedName) = 0;
     // The update notice, modal: a new version with the link to the site, or an information
     // text without it.
     virtual void ShowUpdateNotice(const std::string& text, bool showLink) = 0;

@@ -81,6 +81,14 @@ SaveAnswer QtPrompt::AskSaveFile() {
     }
 }
 
+bool QtPrompt::AskYesNo(const std::string& text, const std::string& title) {
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(title), QString::fromStdString(text),
+                    QMessageBox::Yes | QMessageBox::No, parent_);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
 bool QtPrompt::AskOkCancel(const std::string& text, const std::string& title) {
     QMessageBox box(QMessageBox::Warning, QString::fromStdString(title), QString::fromStdString(text),
                     QMessageBox::Ok | QMessageBox::Cancel, parent_);
@@ -103,6 +111,18 @@ std::optional<std::string> QtPrompt::AskExportPath(const std::string& proposedNa
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
+    dialog.selectFile(FromLocalPath(proposedName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    const QString path = dialog.selectedFiles().first();
+    Remember(path);
+    return ToLocalPath(path);
+}
+
+std::optional<std::string> QtPrompt::AskDicomExportPath(const std::string& proposedName) {
+    QFileDialog dialog(parent_, QStringLiteral("Export DICOM"), StartFolder(), QStringLiteral("DICOM Files (*.dcm)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("dcm"));
     dialog.selectFile(FromLocalPath(proposedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     const QString path = dialog.selectedFiles().first();

@@ -23,8 +23,10 @@ public:
     std::optional<std::string> AskSavePath(const std::string& proposedName) override;
     SaveAnswer AskSaveFile() override;
     bool AskOkCancel(const std::string& text, const std::string& title) override;
+    bool AskYesNo(const std::string& text, const std::string& title) override;
     std::vector<std::string> AskOpenPaths() override;
     std::optional<std::string> AskExportPath(const std::string& proposedName) override;
+    std::optional<std::string> AskDicomExportPath(const std::string& proposedName) override;
     void ShowUpdateNotice(const std::string& text, bool showLink) override;
 
 private:

@@ -8,6 +8,7 @@
 #include <QScreen>
 
 #include "document/AppState.h"
+#include "gui/testrun/EventTime.h"
 #include "document/Document.h"
 #include "params/Param.h"
 #include "qtcanvas/QtCanvas.h"
@@ -108,15 +109,16 @@ void CFramePopup::PresentNow() {
 }
 
 void CFramePopup::RequestPresent() {
-    // One pending request is enough: the repaint shows the latest frame.
+    // One pending request is enough: the repaint shows the latest frame. A slot by name, not a
+    // functor: nothing the focus thread allocates is handed to the GUI thread outside Qt's
+    // event queue.
     if (presentPending_.exchange(true)) return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            presentPending_.store(false);
-            update();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "PresentRequested", Qt::QueuedConnection);
+}
+
+void CFramePopup::PresentRequested() {
+    presentPending_.store(false);
+    update();
 }
 
 DrawingLock* CFramePopup::LockWhileDrawing() const {
@@ -136,6 +138,7 @@ QImage CFramePopup::Framebuffer() const {
 }
 
 void CFramePopup::paintEvent(QPaintEvent* event) {
+    ++paints_;
     QPainter p(this);
     const QRect r = event->rect();
     if (DrawingLock* lock = LockWhileDrawing()) {
@@ -185,6 +188,10 @@ void CFramePopup::UpdateViews(CBlinkvaleDoc& doc) {
     if (updateViews) updateViews(doc);
 }
 
+void CFramePopup::RunEvaluated(CBlinkvaleDoc& doc) {
+    if (runEvaluated) runEvaluated(doc);
+}
+
 void CFramePopup::PaintFlashOverlay(CBlinkvaleDoc& doc) {
     EnsureFramebuffer();
     {
@@ -203,7 +210,9 @@ void CFramePopup::keyPressEvent(QKeyEvent* event) {
     // the main timer), a held ENTER would toggle the pause over and over.
     if (event->isAutoRepeat()) return;
     switch (event->key()) {
-        case Qt::Key_Space: controller_->OnKeyDown(kKeySpace); break;
+        case Qt::Key_Space:
+            controller_->OnKeyDown(kKeySpace, PressCounter(*event, controller_->platform().clock.Now()));
+            break;
         case Qt::Key_Return:
         case Qt::Key_Enter: controller_->OnKeyDown(kKeyEnter); break;
         case Qt::Key_Escape: controller_->OnKeyDown(kKeyEscape); break;
@@ -219,7 +228,7 @@ void CFramePopup::mousePressEvent(QMouseEvent* event) {
     if (event->buttons() & Qt::LeftButton) flags |= kButtonLeft;
     if (event->buttons() & Qt::RightButton) flags |= kButtonRight;
     if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
-        controller_->OnLeftButtonDown(flags);
+        controller_->OnLeftButtonDown(flags, PressCounter(*event, controller_->platform().clock.Now()));
     }
 }
 

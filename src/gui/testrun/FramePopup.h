@@ -37,6 +37,7 @@ public:
     // The OK/Cancel question and the view update, supplied by the program around the window.
     std::function<bool(const std::string&)> askOkCancel;
     std::function<void(CBlinkvaleDoc&)> updateViews;
+    std::function<void(CBlinkvaleDoc&)> runEvaluated;
     std::function<void()> leaveColourTable;
 
     // StimulusSurface
@@ -55,11 +56,14 @@ public:
     bool AskOkCancel(const std::string& text) override;
     void LeaveColourTable() override;
     void UpdateViews(CBlinkvaleDoc& doc) override;
+    void RunEvaluated(CBlinkvaleDoc& doc) override;
     void PaintFlashOverlay(CBlinkvaleDoc& doc) override;
 
     // What is on the window now (a copy, taken under the drawing lock during a run).
     QImage Framebuffer() const;
     bool painting() const { return canvas_ != nullptr; }
+    // How often the window has been painted (shown the framebuffer) since it was made.
+    int paints() const { return paints_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -68,6 +72,10 @@ protected:
     // Losing the screen during a test pauses it: deactivation, minimising, hiding by others.
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+
+private slots:
+    // The focus thread's present request, delivered on the GUI thread.
+    void PresentRequested();
 
 private:
     // The engine's drawing lock when the focus thread may be drawing; otherwise the GUI thread
@@ -85,6 +93,7 @@ private:
     QPainter painter_;
     std::unique_ptr<QtCanvas> canvas_;
     std::atomic<bool> presentPending_{false};
+    int paints_ = 0;
 };
 
 }  // namespace bv::gui

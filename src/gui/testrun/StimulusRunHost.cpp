@@ -8,6 +8,7 @@
 #include "gui/app/AppInfo.h"
 #include "gui/app/BlinkvaleApp.h"
 #include "gui/app/MainFrame.h"
+#include "gui/app/RecoveryCopies.h"
 #include "gui/platform/GuiPrompt.h"
 #include "gui/platform/QtBeeper.h"
 #include "gui/platform/QtPrompt.h"
@@ -48,6 +49,7 @@ CStimulusRunHost::CStimulusRunHost(CBlinkvaleApp& app) : app_(app) {
         if (view_ && view_->ColorTable()) view_->SetColorTable(false);
     };
     window_->updateViews = [this](CBlinkvaleDoc& doc) { UpdateViews(doc); };
+    window_->runEvaluated = [this](CBlinkvaleDoc& doc) { app_.Recovery().Keep(doc); };
 }
 
 CStimulusRunHost::~CStimulusRunHost() {

@@ -1,0 +1,61 @@
+#include "MeasurementSeries.h"
+
+#include <cctype>
+#include <iostream>
+
+#include "CliDocument.h"
+
+namespace bv::cli {
+
+bool HasExtension(const std::string& path, const std::string& tail) {
+    if (path.size() < tail.size()) return false;
+    for (size_t k = 0; k < tail.size(); ++k) {
+        const char c = path[path.size() - tail.size() + k];
+        if (std::tolower(static_cast<unsigned char>(c)) != tail[k]) return false;
+    }
+    return true;
+}
+
+std::optional<Series> LoadSeries(const SeriesRequest& request, int& status) {
+    std::optional<TestedEye> given;
+    if (!request.eye.empty()) {
+        given = ParseEyeName(request.eye);
+        if (!given) {
+            std::cerr << "--eye takes left or right (got \"" << request.eye << "\").\n";
+            status = 1;
+            return std::nullopt;
+        }
+    }
+    Series series;
+    CliSession session(PasswordFromArgsOrEnv(request.password));
+    for (const std::string& path : request.files) {
+        CBlinkvaleDoc* doc = session.Open(path, status);
+        if (doc == nullptr) {
+            std::cerr << path << ": cannot be read; nothing was compared.\n";
+            return std::nullopt;
+        }
+        series.measurements.push_back(FactsOf(*doc, path));
+        if (series.measurements.back().field.Empty()) {
+            std::cerr << path << ": the measurement has no sensitivity map in degrees (no map or no screen "
+                                 "calibration); nothing was compared.\n";
+            status = 2;
+            return std::nullopt;
+        }
+    }
+    std::vector<std::string> names, comments;
+    for (const MeasurementFacts& m : series.measurements) {
+        names.push_back(m.name);
+        comments.push_back(m.comment);
+    }
+    const EyeDecision eye = DecideEye(given, names, comments);
+    if (!eye.ok) {
+        std::cerr << eye.error << '\n';
+        status = 2;
+        return std::nullopt;
+    }
+    for (const std::string& w : eye.warnings) std::cerr << "Warning: " << w << '\n';
+    series.eye = eye.eye;
+    return series;
+}
+
+}  // namespace bv::cli

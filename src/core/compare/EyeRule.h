@@ -1,0 +1,37 @@
+#pragma once
+// Which eye a measurement is of, and the rule that a comparison or trend takes one eye only.
+// The file format has no field for the eye: it comes from the user (--eye) or from the
+// measurement's comment when the comment names one eye.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bv {
+
+enum class TestedEye { kLeft, kRight };
+
+const char* EyeName(TestedEye eye);  // "left", "right"
+
+// "left" / "right" (any case), or nothing.
+std::optional<TestedEye> ParseEyeName(std::string_view text);
+
+// The eye a comment names: the words left/right, OS/OD, links/rechts in any case, as whole
+// words. Nothing when it names neither eye or both.
+std::optional<TestedEye> EyeFromComment(std::string_view comment);
+
+struct EyeDecision {
+    bool ok = true;
+    std::optional<TestedEye> eye;        // the eye of the series, when anyone says
+    std::string error;                   // why the files cannot go together
+    std::vector<std::string> warnings;   // files whose eye nobody names
+};
+
+// Decides the eye of a series from `given` (--eye) and each file's comment. Refused when two
+// files name different eyes or a file names another eye than `given`. Without `given`, each file
+// whose comment names no eye gives a warning, and the series goes on.
+EyeDecision DecideEye(std::optional<TestedEye> given, const std::vector<std::string>& names,
+                      const std::vector<std::string>& comments);
+
+}  // namespace bv

@@ -1,0 +1,36 @@
+#pragma once
+// What a comparison or a trend takes from one measurement document: its sensitivity map in
+// degrees, its date, its comment (for the eye) and the counts and fixation figures the pages
+// show beside the maps.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "compare/FieldMap.h"
+
+namespace bv {
+
+class CBlinkvaleDoc;
+
+struct MeasurementFacts {
+    std::string name;       // as the user gave it (path)
+    int64_t measuredAt = 0; // seconds since 1970-01-01 00:00 UTC
+    std::string comment;
+    FieldMap field;
+    int32_t hits = 0, missed = 0, outside = 0, repeats = 0;
+    float fixationHorizontal = 0, fixationVertical = 0;  // percent
+};
+
+MeasurementFacts FactsOf(const CBlinkvaleDoc& doc, const std::string& name);
+
+// "YYYY-MM-DD" of a time in UTC.
+std::string UtcDate(int64_t seconds);
+
+// 12:00 UTC of the day "YYYY-MM-DD" (years 1970 to 9999), in seconds since 1970-01-01 00:00 UTC:
+// midday, so that the local date is the same day in nearly every time zone. Nothing for text
+// that is not such a date (2026-02-30 included).
+std::optional<int64_t> ParseUtcDate(std::string_view text);
+
+}  // namespace bv

@@ -1,0 +1,105 @@
+#!/bin/bash
+# compare and trend through the command-line tool: the eye rule, the date order, too few files,
+# files that cannot be read (a clear message, a failing status, nothing on standard output),
+# and the JSON forms.
+#
+# Usage: compare_trend_test.sh BLINKVALE_CLI PYTHON3
+set -u
+CLI=$1
+PY=$2
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+export BLINKVALE_CONFIG_DIR="$WORK/cfg"
+mkdir -p "$BLINKVALE_CONFIG_DIR"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+sim() {  # out seed date comment [more simulate options]
+    local out=$1 seed=$2 date=$3 comment=$4
+    shift 4
+    "$CLI" simulate -o "$WORK/$out" --seed "$seed" --date "$date" --set iautogrid=0 --set nflashy=6 \
+        --comment "$comment" "$@" > /dev/null || { echo "simulate failed"; exit 1; }
+}
+sim r1.vft 1 2026-01-10 "right eye"
+sim r2.vft 2 2027-03-01 "OD"
+sim r3.vft 3 2028-06-20 "Rechts"
+sim l1.vft 4 2027-01-01 "left eye, after surgery" --eye left
+sim n1.vft 5 2029-02-02 "no word about it"
+printf 'not a measurement' > "$WORK/bad.vft"
+
+expect() {  # name expected-status command...: runs it, keeps stdout and stderr
+    local name=$1 want=$2
+    shift 2
+    "$@" > "$WORK/$name.out" 2> "$WORK/$name.err"
+    local got=$?
+    [ "$got" = "$want" ] || fail "$name: status $got, expected $want ($(head -c 300 "$WORK/$name.err"))"
+}
+says() {  # name text: standard error names it
+    grep -qi -- "$2" "$WORK/$1.err" || fail "$1: stderr lacks \"$2\": $(head -c 300 "$WORK/$1.err")"
+}
+silent() {  # name: nothing on standard output
+    [ ! -s "$WORK/$1.out" ] || fail "$1: wrote to standard output on failure"
+}
+
+# A measurement compared with itself: every cell is there with no difference.
+expect self 0 "$CLI" compare "$WORK/r1.vft" "$WORK/r1.vft" --json
+"$PY" - "$WORK/self.out" << 'PY' || fail "self: JSON"
+import json, sys
+j = json.load(open(sys.argv[1]))
+assert j["files"][0].endswith("r1.vft") and j["dates"] == ["2026-01-10", "2026-01-10"], j["dates"]
+assert len(j["cells"]) > 10
+assert all(c["diff"] == 0 and c["a"] == c["b"] and not c["beyond_retest"] for c in j["cells"])
+for c in j["cells"]:
+    assert set(c) == {"x", "y", "a", "b", "diff", "beyond_retest"}
+s = j["summary"]
+assert s["eye"] == "right" and s["retest_limit_provisional"] is True and s["worse"] == 0
+assert len(s["measurements"]) == 2 and "fixation_horizontal" in s["measurements"][0]
+PY
+
+# Different eyes are refused, by comment and against --eye.
+expect eyes 2 "$CLI" compare "$WORK/r1.vft" "$WORK/l1.vft"
+says eyes "different eyes"; silent eyes
+expect eyeopt 2 "$CLI" compare "$WORK/r1.vft" "$WORK/r2.vft" --eye left
+says eyeopt "--eye"; silent eyeopt
+expect eyebad 1 "$CLI" compare "$WORK/r1.vft" "$WORK/r2.vft" --eye both
+silent eyebad
+# A file that names no eye: a warning, and the comparison goes on.
+expect noeye 0 "$CLI" compare "$WORK/r1.vft" "$WORK/n1.vft"
+says noeye "names no eye"
+grep -q "Difference B - A" "$WORK/noeye.out" || fail "noeye: no difference map"
+expect noeyeopt 0 "$CLI" compare "$WORK/r1.vft" "$WORK/n1.vft" --eye right
+[ ! -s "$WORK/noeyeopt.err" ] || fail "noeyeopt: warned although --eye said"
+
+# Unreadable files.
+expect badA 2 "$CLI" compare "$WORK/bad.vft" "$WORK/r1.vft" --json
+says badA "bad.vft"; silent badA
+expect missing 2 "$CLI" trend "$WORK/r1.vft" "$WORK/r2.vft" "$WORK/nowhere.vft" --json
+says missing "nowhere.vft"; silent missing
+
+# Trend: date order whatever the order given, the JSON form.
+expect trend 0 "$CLI" trend "$WORK/r3.vft" "$WORK/r1.vft" "$WORK/r2.vft" --json
+"$PY" - "$WORK/trend.out" << 'PY' || fail "trend: JSON"
+import json, sys
+j = json.load(open(sys.argv[1]))
+assert j["dates"] == ["2026-01-10", "2027-03-01", "2028-06-20"], j["dates"]
+assert [f[-6:] for f in j["files"]] == ["r1.vft", "r2.vft", "r3.vft"], j["files"]
+assert len(j["cells"]) > 10
+for c in j["cells"]:
+    assert set(c) == {"x", "y", "n", "slope", "p"} and c["n"] == 3 and 0 <= c["p"] <= 1
+k = j["combined"]
+assert k["permutations"] == 6 and k["all_orders"] is True and 0 < k["p"] <= 1
+PY
+expect few 1 "$CLI" trend "$WORK/r1.vft" "$WORK/r2.vft"
+says few "at least 3"; silent few
+expect trendeyes 2 "$CLI" trend "$WORK/r1.vft" "$WORK/r2.vft" "$WORK/l1.vft"
+says trendeyes "different eyes"; silent trendeyes
+expect samedate 2 "$CLI" trend "$WORK/r1.vft" "$WORK/r1.vft" "$WORK/r1.vft"
+says samedate "same date"; silent samedate
+expect baddate 1 "$CLI" simulate -o "$WORK/x.vft" --seed 1 --date 2026-02-30
+[ ! -e "$WORK/x.vft" ] || fail "baddate: a file was written"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures failure(s)"
+    exit 1
+fi
+echo "compare and trend: all checks passed"

@@ -1,0 +1,375 @@
+"""blinkvale-cli as a user meets it: which files a command may write, what happens when its
+output cannot be written, which values it refuses before doing anything, and what it says.
+
+Usage: python3 tests/cli/run_cli_tests.py CLI_PATH
+"""
+
+import json
+import os
+import pty
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "interop"))
+
+import fixtures as F  # noqa: E402
+import vftlib as V  # noqa: E402
+
+CLI = None
+LONG = "7" * 10000
+FILE_EXISTS = "File already exists!"
+
+
+class CliCase(unittest.TestCase):
+    """Each test gets a folder of its own with a settings folder and one simulated measurement."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.base = tempfile.mkdtemp(prefix="bv-cli-")
+        cls.config = os.path.join(cls.base, "config")
+        os.makedirs(cls.config)
+        cls.measurement = os.path.join(cls.base, "m.vft")
+        rc, _, err = cls.run_cli(["simulate", "-o", cls.measurement, "--seed", "7"])
+        assert rc == 0, err
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.base, ignore_errors=True)
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(dir=self.base)
+
+    @classmethod
+    def run_cli(cls, args, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL, env_extra=None):
+        env = {k: v for k, v in os.environ.items() if k != "BLINKVALE_PASSWORD"}
+        env["BLINKVALE_CONFIG_DIR"] = cls.config
+        env.update(env_extra or {})
+        p = subprocess.run([CLI] + args, stdout=stdout, stderr=subprocess.PIPE, stdin=stdin, env=env,
+                           timeout=120)
+        out = p.stdout.decode("utf-8", "replace") if p.stdout is not None else ""
+        return p.returncode, out, p.stderr.decode("utf-8", "replace")
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def put(self, name, data):
+        with open(self.path(name), "wb") as f:
+            f.write(data)
+        return self.path(name)
+
+    def read(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def info_json(self, path, *extra):
+        rc, out, err = self.run_cli(["info", path, "--json"] + list(extra))
+        self.assertEqual(rc, 0, err)
+        return json.loads(out)
+
+
+class NeverReplaceTest(CliCase):
+    """No command replaces an existing file: not a measurement, not its input, not an earlier
+    export; status 4, the file untouched, and the message names the file."""
+
+    def commands(self, src, out):
+        return {
+            "export": ["export", src, "-o", out],
+            "export-json": ["export", src, "--format", "json", "-o", out],
+            "report-png": ["report", src, "-o", out],
+            "report-pdf": ["report", src, "-o", out],
+            "convert": ["convert", src, out],
+            "simulate": ["simulate", "-o", out, "--seed", "1"],
+        }
+
+    def test_existing_targets_are_kept(self):
+        src = self.put("in.vft", self.read(self.measurement))
+        for command in self.commands("", "").keys():
+            ext = {"report-png": ".png", "report-pdf": ".pdf"}.get(command, ".vft")
+            targets = {
+                "another measurement": self.put("other" + ext, self.read(self.measurement)),
+                "an earlier output": self.put("earlier" + ext, b"earlier output\n"),
+            }
+            if ext == ".vft":
+                targets["the input itself"] = src
+            for what, target in targets.items():
+                with self.subTest(command=command, target=what):
+                    before = self.read(target)
+                    rc, _, err = self.run_cli(self.commands(src, target)[command])
+                    self.assertEqual(rc, 4, err)
+                    self.assertEqual(self.read(target), before)
+                    self.assertIn(target + ": " + FILE_EXISTS, err)
+        self.assertEqual(sorted(os.listdir(self.dir)),
+                         sorted(["in.vft", "other.vft", "earlier.vft", "other.png", "earlier.png",
+                                 "other.pdf", "earlier.pdf"]), "no temporary file left behind")
+
+    def test_a_directory_is_named_as_one(self):
+        folder = self.path("folder.vft")
+        os.mkdir(folder)
+        for command, args in self.commands(self.measurement, folder).items():
+            if command.startswith("report"):
+                continue
+            with self.subTest(command=command):
+                rc, _, err = self.run_cli(args)
+                self.assertEqual(rc, 4, err)
+                self.assertIn(folder + ": This is an existing directory", err)
+                self.assertNotIn(FILE_EXISTS, err)
+
+    def test_new_names_are_written(self):
+        for command, args in self.commands(self.measurement, "").items():
+            ext = {"report-png": ".png", "report-pdf": ".pdf", "export": ".csv", "export-json": ".json"}
+            target = self.path("new-" + command + ext.get(command, ".vft"))
+            with self.subTest(command=command):
+                rc, _, err = self.run_cli(self.commands(self.measurement, target)[command])
+                self.assertEqual(rc, 0, err)
+                self.assertGreater(os.path.getsize(target), 0)
+
+    def test_output_appended_onto_the_input_is_refused(self):
+        src = self.put("in.vft", self.read(self.measurement))
+        before = self.read(src)
+        for args in (["export", src], ["info", src, "--json"], ["evaluate", src]):
+            with self.subTest(command=args[0]):
+                with open(src, "ab") as out:
+                    rc, _, err = self.run_cli(args, stdout=out)
+                self.assertEqual(rc, 2, err)
+                self.assertIn(src + ":", err)
+                self.assertEqual(self.read(src), before)
+
+
+class FailedOutputTest(CliCase):
+    """Output that cannot be written is a failure with the system's reason."""
+
+    def test_full_standard_output(self):
+        m = self.measurement
+        for args in (["export", m], ["export", m, "--format", "json"], ["info", m], ["info", m, "--json"],
+                     ["evaluate", m], ["evaluate", m, "--json"], ["settings", "show"], ["--help"],
+                     ["simulate", "-o", self.path("full.vft"), "--seed", "3"]):
+            with self.subTest(args=args[:3]):
+                with open("/dev/full", "wb") as full:
+                    rc, _, err = self.run_cli(args, stdout=full)
+                self.assertNotEqual(rc, 0, err)
+                self.assertIn("Could not write to standard output: No space left on device", err)
+
+    def test_closed_standard_output(self):
+        p = subprocess.run([CLI, "info", self.measurement], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                           env={**os.environ, "BLINKVALE_CONFIG_DIR": self.config},
+                           preexec_fn=lambda: os.close(1))
+        self.assertEqual(p.returncode, 2)
+        self.assertIn(b"Bad file descriptor", p.stderr)
+
+
+class RefusedValueTest(CliCase):
+    """Values refused before any work, with messages that stay short."""
+
+    def test_report_size_limit(self):
+        out = self.path("page.png")
+        for size, rc in (("20000x20000", 1), ("7681x100", 1), ("7680x4321", 1), ("1600x1000abc", 1),
+                         ("-1600x1000", 1), ("63x1000", 1), ("640x480", 0)):
+            with self.subTest(size=size):
+                rcv, _, err = self.run_cli(["report", self.measurement, "-o", out, "--size", size])
+                self.assertEqual(rcv, rc, err)
+                if rc:
+                    self.assertIn("7680", err)
+                    self.assertFalse(os.path.exists(out))
+        self.assertEqual(self.read(out)[:8], b"\x89PNG\r\n\x1a\n")
+
+    def test_seed_range(self):
+        for seed in ("-1", "2147483648", "99999999999999999999999", "1e3", "12abc", "0x10", LONG):
+            with self.subTest(seed=seed[:30]):
+                out = self.path("s.vft")
+                rc, _, err = self.run_cli(["simulate", "-o", out, "--seed", seed])
+                self.assertEqual(rc, 1, err)
+                self.assertIn("--seed", err)
+                self.assertFalse(os.path.exists(out))
+        for seed in ("0", "2147483647"):
+            out = self.path("s%s.vft" % seed)
+            rc, _, err = self.run_cli(["simulate", "-o", out, "--seed", seed])
+            self.assertEqual(rc, 0, err)
+            # Dated at the end of the simulated test, minutes after its start.
+            measured = self.info_json(out)["raw"]["tmeasured"]
+            self.assertTrue(0 <= measured - (1767225600 + int(seed)) < 3600, measured)
+
+    def test_long_values_are_cut(self):
+        m = self.measurement
+        for args in (["simulate", "-o", self.path("l.vft"), "--set", "lfltime=" + LONG],
+                     ["simulate", "-o", self.path("l.vft"), "--set", "usersave=" + LONG],
+                     ["simulate", "-o", self.path("l.vft"), "--set", LONG + "=1"],
+                     ["simulate", "-o", self.path("l.vft"), "--set", LONG],
+                     ["simulate", "-o", self.path("l.vft"), "--scotoma", LONG],
+                     ["simulate", "-o", self.path("l.vft"), "--eye", LONG],
+                     ["simulate", "-o", self.path("l.vft"), "--seed", LONG],
+                     ["evaluate", m, "--set", "windisc=" + LONG],
+                     ["evaluate", m, "--set", "fring=" + LONG],
+                     ["settings", "set", "fring=" + LONG],
+                     ["info", m, "--" + LONG]):
+            with self.subTest(args=[a[:20] for a in args]):
+                rc, _, err = self.run_cli(args)
+                self.assertNotEqual(rc, 0)
+                self.assertLess(len(err), 600, err[:700])
+                self.assertIn("characters)", err)
+
+    def test_settings_that_cannot_run_save_nothing(self):
+        out = self.path("t.vft")
+        rc, _, err = self.run_cli(["simulate", "-o", out, "--seed", "1", "--set", "lfltime=500",
+                                   "--set", "icrsperi=3", "--set", "fcrpera=10"])
+        self.assertEqual(rc, 2, err)
+        self.assertIn("1000 ms", err)
+        self.assertFalse(os.path.exists(out))
+        # A settings file edited by hand is not checked by any sheet.
+        config = os.path.join(self.dir, "config")
+        os.makedirs(config)
+        rc, _, err = self.run_cli(["settings", "set", "lfltime=100"], env_extra={"BLINKVALE_CONFIG_DIR": config})
+        self.assertEqual(rc, 0, err)
+        ini = os.path.join(config, "Blinkvale.ini")
+        text = self.read(ini).replace(b"lfltime 100\r\n", b"lfltime 2147483647\r\n")
+        self.assertIn(b"lfltime 2147483647", text)
+        with open(ini, "wb") as f:
+            f.write(text)
+        rc, _, err = self.run_cli(["simulate", "-o", out, "--seed", "1"], env_extra={"BLINKVALE_CONFIG_DIR": config})
+        self.assertEqual(rc, 2, err)
+        self.assertFalse(os.path.exists(out))
+
+
+class MeasurementContentTest(CliCase):
+
+    def test_simulate_records_the_program_version(self):
+        rc, version, _ = self.run_cli(["--version"])
+        self.assertEqual(rc, 0)
+        self.assertTrue(version.strip().startswith("Blinkvale II, Version"))
+        self.assertEqual(self.info_json(self.measurement)["param"]["blnkvers"], version.strip())
+
+    def test_non_finite_numbers_are_strings(self):
+        raw = F.make_raw(4, 5, dsumrt=float("nan"), davgrt=float("inf"), dwindow=float("-inf"),
+                         fsepsec=float("nan"), frampgrow=float("-inf"))
+        raw["flashes"][0]["drt"] = float("nan")
+        raw["flashes"][1]["fsize"] = float("inf")
+        param = F.base_param(idynmode=0, fring=float("nan"))
+        path = self.put("nan.vft", V.write_vft(param, raw))
+        got = self.info_json(path)
+        r = got["raw"]
+        self.assertEqual((r["dsumrt"], r["davgrt"], r["dwindow"], r["fsepsec"], r["frampgrow"]),
+                         ("NaN", "Infinity", "-Infinity", "NaN", "-Infinity"))
+        self.assertEqual((r["flashes"][0]["drt"], r["flashes"][1]["fsize"]), ("NaN", "Infinity"))
+        self.assertEqual(got["param"]["fring"], "NaN")
+        # Finite numbers stay numbers that read back to the same bits.
+        self.assertEqual(r["dreactime"], raw["dreactime"])
+        self.assertEqual(r["flashes"][2]["dtflash"], raw["flashes"][2]["dtflash"])
+
+
+class MessagesNameTheFileTest(CliCase):
+
+    def test_refused_files(self):
+        truncated = self.read(self.measurement)[:-256]
+        cases = {
+            # name: (bytes, not a measurement at all)
+            "empty.vft": (b"", True),
+            "text.vft": (b"Dear diary,\nthis is not a measurement at all, but it is long enough.\n", True),
+            "photo.png": (b"\x89PNG\r\n\x1a\n" + bytes(200), True),
+            "truncated.vft": (truncated, False),
+            "newer.vft": (F.set_header(self.read(self.measurement), version=104), False),
+        }
+        for name, (data, not_ours) in cases.items():
+            path = self.put(name, data)
+            for args in (["info", path], ["info", path, "--json"], ["evaluate", path], ["export", path],
+                         ["convert", path, self.path("out-" + name + ".vft")]):
+                with self.subTest(file=name, command=args[0]):
+                    rc, _, err = self.run_cli(args)
+                    self.assertEqual(rc, 2, err)
+                    lines = err.strip().split("\n")
+                    self.assertTrue(lines[0].startswith(path + ": "), err)
+                    self.assertEqual(lines[-1], path + ": Failed to open document.")
+                    self.assertEqual("not a Blinkvale measurement file" in err, not_ours, err)
+        rc, _, err = self.run_cli(["info", self.path("newer.vft")])
+        self.assertIn(": Newer File Version Error.\nTake new Program Version to open!", err)
+
+    def test_missing_password_for_simulate_is_a_cancelled_entry(self):
+        config = os.path.join(self.dir, "config")
+        os.makedirs(config)
+        env = {"BLINKVALE_CONFIG_DIR": config}
+        self.assertEqual(self.run_cli(["settings", "set", "iencrypt=1"], env_extra=env)[0], 0)
+        out = self.path("enc.vft")
+        rc, _, err = self.run_cli(["simulate", "-o", out, "--seed", "2"], env_extra=env)
+        self.assertFalse(os.path.exists(out))
+        self.assertIn(out + ": Encryption is on: give the password", err)
+        self.assertNotIn(FILE_EXISTS, err)
+        rc_open, _, _ = self.run_cli(["info", self.make_encrypted("pw")])
+        self.assertEqual(rc, rc_open)
+        self.assertEqual(rc, 2)
+        rc, _, err = self.run_cli(["simulate", "-o", out, "--seed", "2", "--password", "pw"], env_extra=env)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(self.info_json(out, "--password", "pw")["header"]["encryption"], 1)
+
+    def make_encrypted(self, password):
+        out = self.path("encrypted-%s.vft" % password)
+        rc, _, err = self.run_cli(["convert", self.measurement, out, "--encrypt", "--new-password", password])
+        self.assertEqual(rc, 0, err)
+        return out
+
+
+class NewPasswordTest(CliCase):
+
+    def test_new_password_options(self):
+        long_pw = "p" * 256
+        for name, extra, rc in (
+                ("too long", ["--new-password", long_pw], 1),
+                ("too long, confirmed", ["--new-password", long_pw, "--confirm-password", long_pw], 1),
+                ("confirmation differs", ["--new-password", "Kürbis", "--confirm-password", "Kurbis"], 1),
+                ("confirmation without password", ["--confirm-password", "x"], 1),
+                ("255 characters", ["--new-password", "q" * 255], 0),
+                ("confirmed", ["--new-password", "Kürbis", "--confirm-password", "Kürbis"], 0)):
+            out = self.path("pw-%s.vft" % name.replace(" ", "-").replace(",", ""))
+            with self.subTest(case=name):
+                got, _, err = self.run_cli(["convert", self.measurement, out, "--encrypt"] + extra)
+                self.assertEqual(got, rc, err)
+                self.assertEqual(os.path.exists(out), rc == 0)
+                if rc == 0:
+                    self.info_json(out, "--password", extra[1])
+
+    def convert_on_terminal(self, out, typed):
+        """convert --encrypt of a plain file with the password typed on a terminal."""
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.environ["BLINKVALE_CONFIG_DIR"] = self.config
+            os.environ.pop("BLINKVALE_PASSWORD", None)
+            os.execv(CLI, [CLI, "convert", self.measurement, out, "--encrypt"])
+        transcript = b""
+        for line in typed:
+            transcript += self.read_until(fd, b"Password: ")
+            os.write(fd, line.encode() + b"\n")
+        transcript += self.read_until(fd, None)
+        _, status = os.waitpid(pid, 0)
+        os.close(fd)
+        return os.waitstatus_to_exitcode(status), transcript.decode("utf-8", "replace")
+
+    @staticmethod
+    def read_until(fd, marker):
+        got = b""
+        while marker is None or marker not in got:
+            try:
+                chunk = os.read(fd, 1024)
+            except OSError:
+                break
+            if not chunk:
+                break
+            got += chunk
+        return got
+
+    def test_terminal_asks_twice(self):
+        out = self.path("typed-differ.vft")
+        rc, transcript = self.convert_on_terminal(out, ["secret1", "secret2"])
+        self.assertNotEqual(rc, 0, transcript)
+        self.assertIn("Confirm Password:", transcript)
+        self.assertFalse(os.path.exists(out))
+        out = self.path("typed-same.vft")
+        rc, transcript = self.convert_on_terminal(out, ["secret1", "secret1"])
+        self.assertEqual(rc, 0, transcript)
+        self.assertNotIn("secret1", transcript, "the password is not echoed")
+        self.assertEqual(self.info_json(out, "--password", "secret1")["header"]["encryption"], 1)
+
+
+if __name__ == "__main__":
+    CLI = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)
