@@ -70,15 +70,14 @@ Json MapsJson(const CBlinkvaleDoc& doc) {
 // The geometry check: found or not, and only when found where, which eye, whether the distance
 // fits and which distance would.
 Json BlindSpotJson(const CBlinkvaleDoc& doc) {
-    const BlindSpotCheck c = FindBlindSpot(MapGrid::Of(doc.m_dense), doc.m_raw.rcscreen, doc.m_param.fscreen,
-                                           doc.m_param.fdisthead);
+    const BlindSpotCheck c = CheckBlindSpot(doc.m_raw, doc.m_paramSaved);
     if (!c.found) return {{"found", false}};
     return {{"found", true},
-            {"x", c.centre.x},
-            {"y", c.centre.y},
+            {"x", Float64(c.centre.x)},
+            {"y", Float64(c.centre.y)},
             {"eye", c.rightEye ? "right" : "left"},
             {"distance_fits", c.distanceFits},
-            {"suggested_distance", c.suggestedDistance}};
+            {"suggested_distance", Float64(c.suggestedDistance)}};
 }
 
 Json ResultJson(const CBlinkvaleDoc& doc) {

@@ -1,131 +1,151 @@
 #include "analysis/BlindSpot.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
+#include <optional>
 
-#include "analysis/Dense.h"
 #include "util/ClassicLocale.h"
 
 namespace bv {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-// A cell counts as unseen below this share of the best sensitivity (about −13 dB).
-constexpr float kUnseen = 0.05f;
+double Rad(double deg) { return deg * std::numbers::pi / 180.0; }
+
+// How far (log10) a flash may lie above the threshold its eccentricity predicts before it counts
+// as a dip: twice the strength. A missed flash counts as kMissed.
+constexpr double kDip = 0.3;
+constexpr double kMissed = 1.5;
 // The search window around the expected centre: wide enough for a head 25 % off the distance
 // entered, narrow enough to keep a scotoma near fixation out.
 constexpr double kSearchX = 6.0;
 constexpr double kSearchY = 5.0;
-// A blind spot is about 5.5° × 7.5°; a cluster much larger is a defect that includes it.
-constexpr double kMaxClusterArea = 120.0;  // square degrees
+// The dip's extent around its deepest flash: a whole blind spot (5.5° × 7.5°) and a little more,
+// since the deepest may lie at its edge.
+constexpr double kClusterX = 6.0;
+constexpr double kClusterY = 8.0;
+// Fewer seen flashes than this give no trustworthy trend of threshold with eccentricity.
+constexpr size_t kMinSeen = 8;
 
-double Rad(double deg) { return deg * kPi / 180.0; }
+double Eccentricity(const Degrees& d) { return std::hypot(d.x, d.y); }
 
-struct Cell {
-    Degrees centre;
-    double area = 0;
+// log10 strength = a + b · eccentricity, least squares over the seen flashes.
+struct Trend {
+    double a = 0, b = 0;
+    double At(double e) const { return a + b * e; }
 };
+
+std::optional<Trend> FitTrend(const std::vector<BlindSpotSample>& samples) {
+    double n = 0, se = 0, sl = 0, see = 0, sel = 0;
+    for (const BlindSpotSample& s : samples) {
+        if (!s.seen || !(s.strength > 0)) continue;
+        const double e = Eccentricity(s.at), l = std::log10(s.strength);
+        n += 1;
+        se += e;
+        sl += l;
+        see += e * e;
+        sel += e * l;
+    }
+    if (n < static_cast<double>(kMinSeen)) return std::nullopt;
+    const double var = see - se * se / n;
+    Trend t;
+    t.b = var > 1e-9 ? (sel - se * sl / n) / var : 0.0;
+    t.a = (sl - t.b * se) / n;
+    if (!std::isfinite(t.a) || !std::isfinite(t.b)) return std::nullopt;
+    return t;
+}
 
 }  // namespace
 
-MapGrid MapGrid::Of(const CDense& d) {
-    MapGrid g;
-    g.columns = d.W();
-    g.rows = d.H();
-    for (int32_t i = 0; i < d.H(); ++i)
-        for (int32_t j = 0; j < d.W(); ++j) g.sensitivity.push_back(d.Sensitivity(i, j));
-    for (int32_t i = 0; i <= d.H(); ++i)
-        for (int32_t j = 0; j <= d.W(); ++j) g.corners.push_back({static_cast<double>(d.Corner(i, j).x), static_cast<double>(d.Corner(i, j).y)});
-    return g;
+std::vector<BlindSpotSample> BlindSpotSamples(const CRawdata& raw, float fscreen, float fdisthead) {
+    std::vector<BlindSpotSample> out;
+    const VisualAngle angle(raw.rcscreen, fscreen, fdisthead);
+    if (!angle.Valid()) return out;
+    const size_t n = std::min<size_t>(raw.flashes.size(), raw.nflashes > 0 ? static_cast<size_t>(raw.nflashes) : 0);
+    for (const int32_t slot : raw.gridslot) {
+        if (slot < 0 || static_cast<size_t>(slot) >= n) continue;
+        const FlashRecord& f = raw.flashes[static_cast<size_t>(slot)];
+        if (f.fdurms < 0) continue;  // a prompt flash says nothing of its place
+        BlindSpotSample s;
+        s.at = angle.FromPixels(f.ix, f.iy);
+        s.seen = f.ihit > 0;
+        s.strength = static_cast<double>(f.fbright) * static_cast<double>(f.fsize);
+        out.push_back(s);
+    }
+    return out;
 }
 
-BlindSpotCheck FindBlindSpot(const MapGrid& map, const ScreenRect& screen, float fscreen, float fdisthead) {
+BlindSpotCheck FindBlindSpot(const std::vector<BlindSpotSample>& samples, float fdisthead) {
     BlindSpotCheck out;
-    const VisualAngle angle(screen, fscreen, fdisthead);
-    const int32_t w = map.columns, h = map.rows;
-    if (!angle.Valid() || w < 3 || h < 3) return out;
-    if (map.sensitivity.size() != static_cast<size_t>(w) * h ||
-        map.corners.size() != static_cast<size_t>(w + 1) * (h + 1)) {
-        return out;
+    if (!(fdisthead > 0)) return out;
+    const std::optional<Trend> trend = FitTrend(samples);
+    if (!trend) return out;
+
+    // How far each flash lies above the trend: the depth of the dip there.
+    std::vector<double> depth(samples.size());
+    for (size_t k = 0; k < samples.size(); ++k) {
+        const BlindSpotSample& s = samples[k];
+        const double r = s.seen && s.strength > 0 ? std::log10(s.strength) - trend->At(Eccentricity(s.at)) : kMissed;
+        depth[k] = std::min(r, kMissed);
     }
 
-    std::vector<Cell> cells(static_cast<size_t>(w) * h);
-    for (int32_t i = 0; i < h; ++i) {
-        for (int32_t j = 0; j < w; ++j) {
-            Degrees c[4];
-            for (int k = 0; k < 4; ++k) {
-                const auto& p = map.corners[static_cast<size_t>(i + k / 2) * (w + 1) + j + k % 2];
-                c[k] = angle.FromPixels(p[0], p[1]);
+    double bestWeight = 0;
+    for (const double side : {1.0, -1.0}) {
+        auto inWindow = [&](size_t k) {
+            const Degrees& p = samples[k].at;
+            return depth[k] > kDip && std::fabs(side * p.x - kBlindSpotEccentricity) < kSearchX &&
+                   std::fabs(p.y - kBlindSpotElevation) < kSearchY;
+        };
+        size_t deepest = samples.size();
+        for (size_t k = 0; k < samples.size(); ++k) {
+            if (inWindow(k) && (deepest == samples.size() || depth[k] > depth[deepest])) deepest = k;
+        }
+        if (deepest == samples.size()) continue;
+        // The dip's centre: its flashes weighted by their depth.
+        double weight = 0, x = 0, y = 0;
+        for (size_t k = 0; k < samples.size(); ++k) {
+            const Degrees& p = samples[k].at;
+            if (!inWindow(k) || std::fabs(p.x - samples[deepest].at.x) > kClusterX ||
+                std::fabs(p.y - samples[deepest].at.y) > kClusterY) {
+                continue;
             }
-            Cell& cell = cells[static_cast<size_t>(i) * w + j];
-            cell.centre = {(c[0].x + c[1].x + c[2].x + c[3].x) / 4, (c[0].y + c[1].y + c[2].y + c[3].y) / 4};
-            cell.area = std::fabs((c[1].x - c[0].x) * (c[2].y - c[0].y));
+            weight += depth[k];
+            x += p.x * depth[k];
+            y += p.y * depth[k];
         }
-    }
-    auto unseen = [&](size_t k) { return !(map.sensitivity[k] >= kUnseen); };
-
-    // Clusters of unseen cells, four-connected.
-    std::vector<int> label(cells.size(), -1);
-    double bestDistance = 1e300;
-    for (size_t start = 0; start < cells.size(); ++start) {
-        if (!unseen(start) || label[start] >= 0) continue;
-        std::vector<size_t> members{start};
-        label[start] = static_cast<int>(start);
-        for (size_t q = 0; q < members.size(); ++q) {
-            const int32_t i = static_cast<int32_t>(members[q] / static_cast<size_t>(w));
-            const int32_t j = static_cast<int32_t>(members[q] % static_cast<size_t>(w));
-            const int32_t di[4] = {-1, 1, 0, 0}, dj[4] = {0, 0, -1, 1};
-            for (int n = 0; n < 4; ++n) {
-                const int32_t a = i + di[n], b = j + dj[n];
-                if (a < 0 || b < 0 || a >= h || b >= w) continue;
-                const size_t k = static_cast<size_t>(a) * w + b;
-                if (unseen(k) && label[k] < 0) {
-                    label[k] = static_cast<int>(start);
-                    members.push_back(k);
-                }
-            }
-        }
-        double area = 0, x = 0, y = 0;
-        bool touchesEdge = false;
-        for (size_t k : members) {
-            area += cells[k].area;
-            x += cells[k].centre.x * cells[k].area;
-            y += cells[k].centre.y * cells[k].area;
-            const size_t i = k / static_cast<size_t>(w), j = k % static_cast<size_t>(w);
-            touchesEdge |= i == 0 || j == 0 || i + 1 == static_cast<size_t>(h) || j + 1 == static_cast<size_t>(w);
-        }
-        if (area <= 0 || area > kMaxClusterArea) continue;
-        x /= area;
-        y /= area;
-        // A cluster cut by the field's edge has no trustworthy centre.
-        if (touchesEdge) continue;
-        const double dx = std::fabs(x) - kBlindSpotEccentricity;
-        const double dy = y - kBlindSpotElevation;
-        if (std::fabs(dx) > kSearchX || std::fabs(dy) > kSearchY) continue;
-        const double distance = std::hypot(dx, dy);
-        if (distance < bestDistance) {
-            bestDistance = distance;
+        // Of two dips, the deeper and wider one is the blind spot.
+        if (weight > bestWeight) {
+            bestWeight = weight;
             out.found = true;
-            out.centre = {x, y};
+            out.centre = {x / weight, y / weight};
         }
     }
     if (!out.found) return out;
     out.rightEye = out.centre.x > 0;
     const double eccentricity = std::fabs(out.centre.x);
     out.distanceFits = std::fabs(eccentricity - kBlindSpotEccentricity) <= kBlindSpotTolerance;
-    // The offset on the screen stays; the distance that shows it at the expected angle.
-    out.suggestedDistance = static_cast<double>(fdisthead) * std::tan(Rad(eccentricity)) / std::tan(Rad(kBlindSpotEccentricity));
+    out.suggestedDistance = DistanceForEccentricity(eccentricity, fdisthead);
     return out;
+}
+
+BlindSpotCheck CheckBlindSpot(const CRawdata& raw, const CParam& saved) {
+    return FindBlindSpot(BlindSpotSamples(raw, saved.fscreen, saved.fdisthead), saved.fdisthead);
+}
+
+double DistanceForEccentricity(double eccentricity, double fdisthead) {
+    return fdisthead * std::tan(Rad(eccentricity)) / std::tan(Rad(kBlindSpotEccentricity));
 }
 
 std::string BlindSpotNote(const BlindSpotCheck& check, float fdisthead) {
     if (!check.found || check.distanceFits) return {};
-    const ClassicNumbers points;
     const double eccentricity = std::fabs(check.centre.x);
-    char text[200];
+    // Numbers as the page writes them everywhere: a point, whatever the user's locale.
+    const ClassicNumbers points;
+    char text[240];
     std::snprintf(text, sizeof text,
                   "Blind spot found at %.1f\u00B0 (expected about %.1f\u00B0): the head was probably %s than the "
-                  "%.4g set; %.3g would fit.",
+                  "%.4g set; about %.1f would fit.",
                   eccentricity, kBlindSpotEccentricity, eccentricity < kBlindSpotEccentricity ? "closer" : "farther",
                   static_cast<double>(fdisthead), check.suggestedDistance);
     return text;
