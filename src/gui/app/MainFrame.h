@@ -70,6 +70,7 @@ public:
     // The Configuration menu and the comment.
     void OnAcquisition();
     void OnDataAnalysis();
+    void OnCalibrateScreen();
     void OnGrafics();
     void OnResetParameter();
     void OnComment();
@@ -113,6 +114,7 @@ public:
         QAction* readingResults = nullptr;
         QAction* acquisition = nullptr;
         QAction* dataAnalysis = nullptr;
+        QAction* calibrate = nullptr;
         QAction* grafics = nullptr;
         QAction* resetParameter = nullptr;
         QAction* comment = nullptr;
