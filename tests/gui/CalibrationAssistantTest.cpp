@@ -20,6 +20,12 @@ void Press(QWidget* w, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier
     }
 }
 
+// With BLINKVALE_SHEET_SHOTS set, a picture of `w` into that folder, to look at.
+void MaybeShoot(QWidget* w, const QString& name) {
+    const QString dir = qEnvironmentVariable("BLINKVALE_SHEET_SHOTS");
+    if (!dir.isEmpty()) w->grab().save(dir + QStringLiteral("/") + name + QStringLiteral(".png"));
+}
+
 double Diagonal() {
     const QSize s = QGuiApplication::primaryScreen()->geometry().size();
     return std::hypot(static_cast<double>(s.width()), static_cast<double>(s.height()));
@@ -42,6 +48,7 @@ TEST(CalibrationAssistantKeys, CardAndSweepsGiveSizeAndDistance) {
     Press(a.Card(), Qt::Key_Right, Qt::NoModifier, 10);  // 10 × 2 px
     Press(a.Card(), Qt::Key_Left, Qt::ShiftModifier, 4);  // 4 × 0.25 px
     EXPECT_DOUBLE_EQ(a.Card()->WidthPixels(), start + 19);
+    MaybeShoot(&a, QStringLiteral("calibration-card"));
     const QSize px = QGuiApplication::primaryScreen()->geometry().size();
     const double mm = DiagonalFromCardMm(start + 19, px.width(), px.height());
     EXPECT_TRUE(a.Text().contains(QString::number(MmToUnit(mm, a.Unit()), 'f', 1))) << a.Text().toStdString();
@@ -54,6 +61,8 @@ TEST(CalibrationAssistantKeys, CardAndSweepsGiveSizeAndDistance) {
     gui::SweepField* f = a.Sweeps();
     ASSERT_TRUE(f->Running());
     EXPECT_TRUE(f->RightEye());
+    f->Advance(100);
+    MaybeShoot(f, QStringLiteral("calibration-sweep"));
     Sweep(f, 280, 320);                       // midpoint 300
     Sweep(f, 285, 325);                       // 305
     f->Advance(10 * f->width());              // no answer: the dot leaves the screen
@@ -68,6 +77,7 @@ TEST(CalibrationAssistantKeys, CardAndSweepsGiveSizeAndDistance) {
     EXPECT_NEAR(*a.HeadDistance(), DistanceFromBlindSpot((300 + 305 + 295 + 302) / 4.0, ppu), 1e-9);
     EXPECT_TRUE(a.Text().contains(QStringLiteral("4 sweeps kept, 1 dropped"))) << a.Text().toStdString();
     EXPECT_TRUE(a.Text().contains(QStringLiteral("Keep your eyes about"))) << a.Text().toStdString();
+    MaybeShoot(&a, QStringLiteral("calibration-result"));
     Press(&a, Qt::Key_Return);
     EXPECT_EQ(a.result(), QDialog::Accepted);
 }

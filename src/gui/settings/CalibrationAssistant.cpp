@@ -52,6 +52,8 @@ CalibrationAssistant::CalibrationAssistant(QScreen* stimulusScreen, double fscre
     auto* cardPage = new QWidget(this);
     auto* cardLayout = new QVBoxLayout(cardPage);
     cardText_ = NewText(cardPage);
+    // Word wrap gives no height of its own in a box layout: room for the five lines it may take.
+    cardText_->setMinimumHeight(cardText_->fontMetrics().lineSpacing() * 6);
     const double proposedMm = reportedMm_.value_or(pageScreen_ * (unit_ == LengthUnit::kInch ? kMmPerInch : 10.0));
     card_ = new CardOutline(LogicalDiagonal(screen_) * kCardWidthMm / proposedMm, cardPage);
     cardLayout->addWidget(cardText_);
