@@ -4,7 +4,8 @@ with the observer at the set distance and at 80 % and 120 % of it, how often the
 found on the right side, how often the distance is said not to fit, and how often the suggested
 distance lies within 10 % of the true one. Prints the figures (docs/validity.md keeps them).
 
-Usage: blind_spot_study.py BLINKVALE_CLI [SEEDS]
+Usage: blind_spot_study.py BLINKVALE_CLI [SEEDS [SIMULATE OPTIONS...]]
+(for example `--set iautogrid=0 --set nflashy=11` for a finer grid)
 """
 import json
 import os
@@ -14,6 +15,7 @@ import tempfile
 
 cli = sys.argv[1]
 seeds = int(sys.argv[2]) if len(sys.argv) > 2 else 50
+extra = sys.argv[3:]
 work = tempfile.mkdtemp()
 env = dict(os.environ, BLINKVALE_CONFIG_DIR=os.path.join(work, "cfg"))
 os.makedirs(env["BLINKVALE_CONFIG_DIR"])
@@ -22,7 +24,7 @@ SET = 20.0  # the factory head distance
 
 def check(seed, eye, true_distance):
     out = os.path.join(work, f"{eye}{seed}_{true_distance}.vft")
-    cmd = [cli, "simulate", "-o", out, "--seed", str(seed), "--eye", eye]
+    cmd = [cli, "simulate", "-o", out, "--seed", str(seed), "--eye", eye] + extra
     if true_distance != SET:
         cmd += ["--true-distance", str(true_distance)]
     subprocess.run(cmd, check=True, env=env, stdout=subprocess.DEVNULL)
@@ -31,7 +33,7 @@ def check(seed, eye, true_distance):
     return json.loads(text)["blind_spot"]
 
 
-print(f"seeds 1-{seeds}, each eye, factory settings, set distance {SET:g}")
+print(f"seeds 1-{seeds}, each eye, set distance {SET:g}, settings: {' '.join(extra) or 'factory'}")
 for share in (1.0, 0.8, 1.2):
     true_distance = SET * share
     n = found = not_fit = within = 0

@@ -3,9 +3,13 @@
 // off), the result applied as the calibration page applies it, and Cancel changing nothing.
 
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 
 #include "GuiTestSupport.h"
+#include "gui/settings/AnaDlgCalib.h"
+#include "gui/settings/AnaDlgReg.h"
 #include "gui/settings/CalibrationAssistant.h"
 
 namespace bv::guitest {
@@ -126,6 +130,30 @@ TEST_F(CalibrateScreen, TheMenuAppliesTheResultAndCancelChangesNothing) {
     ASSERT_GT(size, 1);
     EXPECT_NEAR(State().theParam.fscreen, static_cast<float>(size), 1e-4);
     EXPECT_EQ(State().theParam.fdisthead, before.fdisthead);  // the distance step was skipped
+}
+
+TEST_F(CalibrateScreen, ThePageButtonFillsTheFieldsAndTheResolutionFollows) {
+    CBlinkvaleDoc& doc = MeasuredWindow()->Document();
+    double size = 0;
+    WhenModal<gui::CAnaDlgReg>([&](gui::CAnaDlgReg& sheet) {
+        WhenModal<CalibrationAssistant>([&](CalibrationAssistant& a) {
+            Press(&a, Qt::Key_S);
+            Press(a.Card(), Qt::Key_Up, Qt::NoModifier, 3);
+            Press(a.Card(), Qt::Key_Return);
+            Press(&a, Qt::Key_S);
+            size = std::round(a.ScreenSize().value_or(0) * 10) / 10;
+            Press(&a, Qt::Key_Return);
+        });
+        Click(sheet.CalibrationPage()->CalibrateButton());
+        ASSERT_GT(size, 1);
+        EXPECT_EQ(sheet.CalibrationPage()->Edit("fscreen")->text(), QString::number(size, 'f', 1));
+        // The measurement's 1920 × 1080 pixels over the new diagonal.
+        EXPECT_NEAR(sheet.CalibrationPage()->Edit("fpixpcm")->text().toDouble(), std::hypot(1920.0, 1080.0) / size, 0.01);
+        Click(sheet.OkButton());
+    });
+    Frame().Commands().dataAnalysis->trigger();
+    EXPECT_NEAR(doc.m_paramSaved.fscreen, size, 1e-4);
+    EXPECT_NEAR(doc.m_paramSaved.fpixpcm, std::hypot(1920.0, 1080.0) / size, 0.01);
 }
 
 }  // namespace

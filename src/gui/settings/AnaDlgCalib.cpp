@@ -21,7 +21,9 @@ CAnaDlgCalib::CAnaDlgCalib(QWidget* parent) : SheetPage(QStringLiteral("Screen C
     AddRow(circleGrid, 1, QStringLiteral("Screen Size (inch or cm)"), "fscreen");
     AddRow(circleGrid, 2, QStringLiteral("Distance Head to Screen (same Units as for Screen Size)"), "fdisthead");
     AddRow(circleGrid, 3, QStringLiteral("Resolution (Pixel per Unit)"), "fpixpcm");
-    calibrate_ = new QPushButton(QStringLiteral("Calibrate Screen..."), this);
+    calibrate_ = new QPushButton(QStringLiteral("Cali&brate Screen..."), this);
+    // Reached with Alt+B: the Tab order stays the fields' own, as the page always had it.
+    calibrate_->setFocusPolicy(Qt::ClickFocus);
     circleGrid->addWidget(calibrate_, 4, 1);
     connect(calibrate_, &QPushButton::clicked, this, [this] { RunAssistant(); });
 
