@@ -11,6 +11,7 @@
 #include "gui/settings/AnaDlgCalib.h"
 #include "gui/settings/AnaDlgReg.h"
 #include "gui/settings/CalibrationAssistant.h"
+#include "settings/AnalysisSheet.h"
 
 namespace bv::guitest {
 namespace {
@@ -154,6 +155,26 @@ TEST_F(CalibrateScreen, ThePageButtonFillsTheFieldsAndTheResolutionFollows) {
     Frame().Commands().dataAnalysis->trigger();
     EXPECT_NEAR(doc.m_paramSaved.fscreen, size, 1e-4);
     EXPECT_NEAR(doc.m_paramSaved.fpixpcm, std::hypot(1920.0, 1080.0) / size, 0.01);
+}
+
+TEST_F(CalibrateScreen, ASphericalMeasurementKeepsItsGeometryWithoutAsking) {
+    CBlinkvaleDoc& doc = MeasuredWindow()->Document();
+    doc.m_param.isphere = 2;
+    doc.m_acceptsMeasurement = 0;  // stored
+    const CParam before = doc.m_param;
+    bool opened = false;
+    QTimer::singleShot(0, [&opened] {
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = true;
+            d->reject();
+        }
+    });
+    Frame().Commands().calibrate->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    ASSERT_FALSE(prompt.messages.empty());
+    EXPECT_EQ(prompt.messages.back().text, kCalibrationLocked);
+    ExpectSameSettings(doc.m_param, before);
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ Status ApplyCalibration(AppState& app, CBlinkvaleDoc* active, std::optional<floa
                         std::optional<float> fdisthead) {
     AnalysisSheetData data = FillAnalysisSheet(app, active);
     if (data.calibrationLocked) {
-        return Status::Fail("The measurement was made with spherical correction: its geometry stays as measured.");
+        return Status::Fail(kCalibrationLocked);
     }
     const float previous = data.values.fscreen;
     if (fscreen) data.values.fscreen = *fscreen;

@@ -44,6 +44,9 @@ enum class AnalysisApply { Applied, TimeGateClamped, NothingToApply };
 // is re-evaluated and `data`'s result fields refreshed.
 AnalysisApply ApplyAnalysisSheet(AppState& app, CBlinkvaleDoc* active, AnalysisSheetData& data, bool anyPageModified);
 
+inline constexpr const char* kCalibrationLocked =
+    "The measurement was made with spherical correction: its geometry stays as measured.";
+
 // The calibration assistant's result applied as the "Screen Calibration" page applies it: the
 // page's range checks, the resolution follow-up, then the sheet's apply (theParam, or the active
 // document's sets and a re-evaluation). A value not given keeps the page's. Refused, with

@@ -593,6 +593,11 @@ void CMainFrame::OnDataAnalysis() {
 void CMainFrame::OnCalibrateScreen() {
     CBlinkvaleDoc* active = ActiveDocument();
     const AnalysisSheetData data = FillAnalysisSheet(app_.State(), active);
+    if (data.calibrationLocked) {
+        // Said before the person holds up a card, not after.
+        app_.Prompt().ShowMessage(kCalibrationLocked, "Attention", MessageIcon::Information);
+        return;
+    }
     // The stimulus window runs on the primary screen: the sweeps do too.
     CalibrationAssistant assistant(QGuiApplication::primaryScreen(), data.values.fscreen, data.values.fdisthead, this);
     if (assistant.exec() != QDialog::Accepted) return;
