@@ -98,7 +98,7 @@ TEST(CalibrationAssistantKeys, SweepsThatDoNotAgreeGiveNoDistance) {
     ASSERT_EQ(a.Step(), 3);
     EXPECT_FALSE(a.ScreenSize());
     EXPECT_FALSE(a.HeadDistance());
-    EXPECT_TRUE(a.Text().contains(QStringLiteral("did not agree"))) << a.Text().toStdString();
+    EXPECT_TRUE(a.Text().contains(QStringLiteral("too few sweeps agreed"))) << a.Text().toStdString();
 }
 
 using CalibrateScreen = ShellTest;

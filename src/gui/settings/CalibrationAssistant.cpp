@@ -87,7 +87,7 @@ CalibrationAssistant::CalibrationAssistant(QScreen* stimulusScreen, double fscre
                                        .arg(Number(e.distance), Number(e.uncertainty), UnitName(unit_))
                                        .arg(e.kept)
                                        .arg(e.dropped)
-                                 : QStringLiteral("Distance: the sweeps did not agree (%1 of %2 usable); it stays %3.")
+                                 : QStringLiteral("Distance: too few sweeps agreed (%1 of %2 answered sweeps kept, 3 needed); it stays %3.")
                                        .arg(e.kept)
                                        .arg(sweeps_->Midpoints().size())
                                        .arg(Number(pageDistance_));
@@ -192,6 +192,9 @@ void CalibrationAssistant::keyPressEvent(QKeyEvent* event) {
                 sweeps_->setScreen(screen_);
                 sweeps_->setGeometry(screen_->geometry());
                 sweeps_->showFullScreen();
+                // SPACE must reach the sweeps, not the dialog behind them.
+                sweeps_->raise();
+                sweeps_->activateWindow();
                 sweeps_->Start();
                 return;
             }
