@@ -1,14 +1,15 @@
 #pragma once
 // Every measurement checks its own geometry by the blind spot, which lies at nearly the same
 // angle in every eye: 15.5° ± 1.1° temporal of the fixation point and 1.5° ± 0.9° below the
-// horizontal (mean ± SD in healthy eyes; Rohrschneider 2004, see docs/validity.md). Found in the flashes
-// of a run, it tells which eye was tested (temporal side: the right eye's blind spot lies right
-// of the fixation point) and whether the head distance entered fits.
+// horizontal (mean ± SD in healthy eyes; Rohrschneider 2004, see docs/validity.md). Found in
+// the flashes of a run, it tells which eye was tested (temporal side: the right eye's blind spot
+// lies right of the fixation point) and whether the head distance entered fits.
 //
 // The maps smooth a blind spot of one or two grid positions away, so the check reads the flash
 // of every grid position: its place and, when seen, the strength (brightness × size) it had
-// when the answer came. A position is part of the blind spot when its flash was missed or seen
-// far later than its neighbours at the same eccentricity (a relative dip, not a fixed level).
+// when the answer came. A position is part of the blind spot when its flash was missed or needed
+// at least twice the strength that the run's trend of strength with eccentricity predicts there
+// (a dip relative to the rest of the field, not a fixed level).
 
 #include <string>
 #include <vector>
