@@ -6,6 +6,7 @@
 #include "Commands.h"
 #include "JsonDump.h"
 #include "Output.h"
+#include "analysis/BlindSpot.h"
 #include "analysis/VisualAngle.h"
 #include "params/ParamAssign.h"
 #include "settings/PageRules.h"
@@ -66,6 +67,19 @@ Json MapsJson(const CBlinkvaleDoc& doc) {
             {"corners", corners}, {"centres_deg", centres}};
 }
 
+// The geometry check: found or not, and only when found where, which eye, whether the distance
+// fits and which distance would.
+Json BlindSpotJson(const CBlinkvaleDoc& doc) {
+    const BlindSpotCheck c = CheckBlindSpot(doc.m_raw, doc.m_paramSaved);
+    if (!c.found) return {{"found", false}};
+    return {{"found", true},
+            {"x", Float64(c.centre.x)},
+            {"y", Float64(c.centre.y)},
+            {"eye", c.rightEye ? "right" : "left"},
+            {"distance_fits", c.distanceFits},
+            {"suggested_distance", Float64(c.suggestedDistance)}};
+}
+
 Json ResultJson(const CBlinkvaleDoc& doc) {
     const CRawdata& r = doc.m_raw;
     Json flashes = Json::array();
@@ -75,7 +89,7 @@ Json ResultJson(const CBlinkvaleDoc& doc) {
             {"nhits", r.nhits},         {"noutside", r.noutside},     {"nmissed", r.nmissed},
             {"nrepeats", r.nrepeats},   {"dpromptrt", Float64(r.dpromptrt)},   {"dcentredly", Float64(r.dcentredly)},
             {"fnormused", Float32(r.fnormused)}, {"ffixhor", Float32(r.ffixhor)}, {"ffixver", Float32(r.ffixver)},
-            {"flashes", flashes},       {"maps", MapsJson(doc)}};
+            {"flashes", flashes},       {"maps", MapsJson(doc)}, {"blind_spot", BlindSpotJson(doc)}};
 }
 
 void PrintText(const CBlinkvaleDoc& doc) {

@@ -43,11 +43,13 @@ std::optional<Series> LoadSeries(const SeriesRequest& request, int& status) {
         }
     }
     std::vector<std::string> names, comments;
+    std::vector<std::optional<TestedEye>> found;
     for (const MeasurementFacts& m : series.measurements) {
         names.push_back(m.name);
         comments.push_back(m.comment);
+        found.push_back(m.blindSpotEye);
     }
-    const EyeDecision eye = DecideEye(given, names, comments);
+    const EyeDecision eye = DecideEye(given, names, comments, found);
     if (!eye.ok) {
         std::cerr << eye.error << '\n';
         status = 2;

@@ -30,6 +30,8 @@ struct SimulateOptions {
     std::vector<std::string> scotomas;
     std::string rt, fp, lapse, fixationSd, gazeFollow, gazeOffset;
     std::string screen = "1920x1080";
+    // Where the observer really sits (the file keeps the distance of the settings); 0: there.
+    double trueDistance = 0;
     std::vector<std::string> assignments;
     std::string password;
     std::string date;
@@ -132,8 +134,9 @@ int Simulate(const SimulateOptions& o) {
     const uint64_t observerSeed = static_cast<uint64_t>(runOptions.wallStart) * 2654435761u + 1;
     std::unique_ptr<SimulatedObserver> observer;
     try {
-        observer = std::make_unique<SimulatedObserver>(observerSettings, runOptions.screen, doc.m_param.fscreen,
-                                                       doc.m_param.fdisthead, observerSeed);
+        const float sits = o.trueDistance > 0 ? static_cast<float>(o.trueDistance) : doc.m_param.fdisthead;
+        observer = std::make_unique<SimulatedObserver>(observerSettings, runOptions.screen, doc.m_param.fscreen, sits,
+                                                       observerSeed);
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         return 1;
@@ -204,6 +207,9 @@ void AddSimulateCommand(CLI::App& app, int& status) {
     cmd->add_option("--gaze-offset", o->gazeOffset,
                     "X,Y: eccentric fixation, where the eye points in degrees (x right, y up; default 0,0)");
     cmd->add_option("--screen", o->screen, "WIDTHxHEIGHT of the simulated screen")->capture_default_str();
+    cmd->add_option("--true-distance", o->trueDistance,
+                    "Where the observer really sits, in the unit of fdisthead (the file keeps the set distance)")
+        ->check(CLI::PositiveNumber);
     cmd->add_option("--set", o->assignments, "KEY=VALUE: a setting for this test only");
     cmd->add_option("--password", o->password, "Password when encryption is on (or BLINKVALE_PASSWORD)");
     cmd->add_option("--comment", o->comment, "The measurement's comment (which eye, for example)");

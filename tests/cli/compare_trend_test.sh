@@ -26,6 +26,7 @@ sim r2.vft 2 2027-03-01 "OD"
 sim r3.vft 3 2028-06-20 "Rechts"
 sim l1.vft 4 2027-01-01 "left eye, after surgery" --eye left
 sim n1.vft 5 2029-02-02 "no word about it"
+sim n2.vft 6 2029-03-03 "no word either" --eye left
 printf 'not a measurement' > "$WORK/bad.vft"
 
 expect() {  # name expected-status command...: runs it, keeps stdout and stderr
@@ -64,12 +65,42 @@ expect eyeopt 2 "$CLI" compare "$WORK/r1.vft" "$WORK/r2.vft" --eye left
 says eyeopt "--eye"; silent eyeopt
 expect eyebad 1 "$CLI" compare "$WORK/r1.vft" "$WORK/r2.vft" --eye both
 silent eyebad
-# A file that names no eye: a warning, and the comparison goes on.
+# A file whose comment names no eye is of the eye its blind spot shows.
 expect noeye 0 "$CLI" compare "$WORK/r1.vft" "$WORK/n1.vft"
-says noeye "names no eye"
+[ ! -s "$WORK/noeye.err" ] || fail "noeye: warned although the blind spot names the eye"
 grep -q "Difference B - A" "$WORK/noeye.out" || fail "noeye: no difference map"
+expect blindleft 2 "$CLI" compare "$WORK/r1.vft" "$WORK/n2.vft"
+says blindleft "n2.vft (by its blind spot) is of the left eye"; silent blindleft
+expect blindleftopt 0 "$CLI" compare "$WORK/l1.vft" "$WORK/n2.vft"
 expect noeyeopt 0 "$CLI" compare "$WORK/r1.vft" "$WORK/n1.vft" --eye right
 [ ! -s "$WORK/noeyeopt.err" ] || fail "noeyeopt: warned although --eye said"
+
+# evaluate --json checks the geometry: a few seeds each eye at the factory settings, the observer
+# at the set distance and 20 % farther. The detector misses the distance in about one test of ten
+# at 120 % (bench/blind_spot_study.py measures 50 seeds), so one of the six may say it fits.
+fitsfar=0
+for eye in right left; do
+    for seed in 1 2 3; do
+        for far in "" 24; do
+            "$CLI" simulate -o "$WORK/bs$eye$seed$far.vft" --seed "$seed" --eye "$eye" \
+                ${far:+--true-distance $far} > /dev/null || fail "simulate $eye $seed $far"
+            fits=$("$CLI" evaluate --json "$WORK/bs$eye$seed$far.vft" | "$PY" -c '
+import json, sys
+eye, far = sys.argv[1], sys.argv[2]
+b = json.load(sys.stdin)["blind_spot"]
+assert set(b) == {"found", "x", "y", "eye", "distance_fits", "suggested_distance"}, b
+assert b["found"] and b["eye"] == eye, b
+if far == "":
+    assert b["distance_fits"] and abs(b["suggested_distance"] / 20 - 1) < 0.1, b
+elif not b["distance_fits"]:
+    assert abs(b["suggested_distance"] / float(far) - 1) < 0.1, b
+print(int(b["distance_fits"]))
+' "$eye" "$far") || fail "blind spot: $eye seed $seed true distance ${far:-set}"
+            [ -n "$far" ] && fitsfar=$((fitsfar + fits))
+        done
+    done
+done
+[ "$fitsfar" -le 1 ] || fail "blind spot: $fitsfar of 6 tests at 120 % said the distance fits"
 
 # Unreadable files.
 expect badA 2 "$CLI" compare "$WORK/bad.vft" "$WORK/r1.vft" --json

@@ -49,25 +49,31 @@ std::optional<TestedEye> EyeFromComment(std::string_view comment) {
 }
 
 EyeDecision DecideEye(std::optional<TestedEye> given, const std::vector<std::string>& names,
-                      const std::vector<std::string>& comments) {
+                      const std::vector<std::string>& comments,
+                      const std::vector<std::optional<TestedEye>>& found) {
     EyeDecision d;
     d.eye = given;
     std::string namedBy = given ? "--eye" : "";
     for (size_t k = 0; k < comments.size(); ++k) {
         const std::string& name = k < names.size() ? names[k] : std::string("file ") + std::to_string(k + 1);
-        const std::optional<TestedEye> eye = EyeFromComment(comments[k]);
+        std::optional<TestedEye> eye = EyeFromComment(comments[k]);
+        std::string source = name;
+        if (!eye && !given && k < found.size() && found[k]) {
+            eye = found[k];
+            source = name + " (by its blind spot)";
+        }
         if (!eye) {
             if (!given) d.warnings.push_back(name + ": the comment names no eye; taken as the same eye as the others.");
             continue;
         }
         if (!d.eye) {
             d.eye = eye;
-            namedBy = name;
+            namedBy = source;
             continue;
         }
         if (*eye != *d.eye) {
             d.ok = false;
-            d.error = "Different eyes: " + name + " is of the " + EyeName(*eye) + " eye, " + namedBy + " says " +
+            d.error = "Different eyes: " + source + " is of the " + EyeName(*eye) + " eye, " + namedBy + " says " +
                       EyeName(*d.eye) + ". Compare only measurements of one eye.";
             return d;
         }

@@ -28,10 +28,12 @@ struct EyeDecision {
     std::vector<std::string> warnings;   // files whose eye nobody names
 };
 
-// Decides the eye of a series from `given` (--eye) and each file's comment. Refused when two
-// files name different eyes or a file names another eye than `given`. Without `given`, each file
-// whose comment names no eye gives a warning, and the series goes on.
+// Decides the eye of a series from `given` (--eye) and each file's comment. Without `given`, a
+// file whose comment names no eye is of the eye its blind spot showed (`found`, one per file,
+// may be shorter); only a file that nobody names gives a warning, and the series goes on.
+// Refused when two files are of different eyes or a comment names another eye than `given`.
 EyeDecision DecideEye(std::optional<TestedEye> given, const std::vector<std::string>& names,
-                      const std::vector<std::string>& comments);
+                      const std::vector<std::string>& comments,
+                      const std::vector<std::optional<TestedEye>>& found = {});
 
 }  // namespace bv

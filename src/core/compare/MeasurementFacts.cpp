@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "analysis/BlindSpot.h"
 #include "document/Document.h"
 #include "settings/CommentCommand.h"
 
@@ -14,6 +15,8 @@ MeasurementFacts FactsOf(const CBlinkvaleDoc& doc, const std::string& name) {
     f.name = name;
     f.measuredAt = r.tmeasured;
     f.comment = DocumentComment(doc);
+    if (const BlindSpotCheck b = CheckBlindSpot(r, doc.m_paramSaved); b.found)
+        f.blindSpotEye = b.rightEye ? TestedEye::kRight : TestedEye::kLeft;
     f.field = SensitivityFieldMap(doc.m_dense, r.rcscreen, doc.m_param.fscreen, doc.m_param.fdisthead);
     f.hits = r.nhits;
     f.missed = r.nmissed;

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "compare/EyeRule.h"
 #include "compare/FieldMap.h"
 
 namespace bv {
@@ -18,6 +19,7 @@ struct MeasurementFacts {
     std::string name;       // as the user gave it (path)
     int64_t measuredAt = 0; // seconds since 1970-01-01 00:00 UTC
     std::string comment;
+    std::optional<TestedEye> blindSpotEye;  // the side its blind spot was found on
     FieldMap field;
     int32_t hits = 0, missed = 0, outside = 0, repeats = 0;
     float fixationHorizontal = 0, fixationVertical = 0;  // percent

@@ -89,4 +89,22 @@ AnalysisApply ApplyAnalysisSheet(AppState& app, CBlinkvaleDoc* active, AnalysisS
     return AnalysisApply::Applied;
 }
 
+Status ApplyCalibration(AppState& app, CBlinkvaleDoc* active, std::optional<float> fscreen,
+                        std::optional<float> fdisthead) {
+    AnalysisSheetData data = FillAnalysisSheet(app, active);
+    if (data.calibrationLocked) {
+        return Status::Fail(kCalibrationLocked);
+    }
+    const float previous = data.values.fscreen;
+    if (fscreen) data.values.fscreen = *fscreen;
+    if (fdisthead) data.values.fdisthead = *fdisthead;
+    for (const char* key : {"fscreen", "fdisthead"}) {
+        const FieldRule* rule = FindFieldRule(key);
+        if (rule != nullptr && !CheckStoredValue(*rule, data.values)) return Status::Fail(RangeMessage(*rule));
+    }
+    FollowScreenSize(data, previous);
+    ApplyAnalysisSheet(app, active, data, true);
+    return Status::Ok();
+}
+
 }  // namespace bv

@@ -2,6 +2,7 @@
 // The "Data Analysis Parameter" sheet without its window: its values, its read-only result
 // fields, the resolution follow-up and the apply step, which re-evaluates a measurement.
 
+#include <optional>
 #include <string>
 
 #include "analysis/RawData.h"
@@ -42,5 +43,15 @@ enum class AnalysisApply { Applied, TimeGateClamped, NothingToApply };
 // choice outside the list (-1) keeps the stored value. With a measured document the measurement
 // is re-evaluated and `data`'s result fields refreshed.
 AnalysisApply ApplyAnalysisSheet(AppState& app, CBlinkvaleDoc* active, AnalysisSheetData& data, bool anyPageModified);
+
+inline constexpr const char* kCalibrationLocked =
+    "The measurement was made with spherical correction: its geometry stays as measured.";
+
+// The calibration assistant's result applied as the "Screen Calibration" page applies it: the
+// page's range checks, the resolution follow-up, then the sheet's apply (theParam, or the active
+// document's sets and a re-evaluation). A value not given keeps the page's. Refused, with
+// nothing changed, when a value is out of range or the measurement's geometry is locked.
+Status ApplyCalibration(AppState& app, CBlinkvaleDoc* active, std::optional<float> fscreen,
+                        std::optional<float> fdisthead);
 
 }  // namespace bv

@@ -47,7 +47,7 @@ struct ObserverSettings {
     double hillSlopeOuter = 0.05;   // log10 per degree beyond the knee
 
     // Blind spot: an ellipse on the temporal side of the tested eye, absolute.
-    double blindSpotX = 15;  // degrees temporal (right eye: +x, left eye: −x)
+    double blindSpotX = 15.5;  // degrees temporal (right eye: +x, left eye: −x), the population mean
     double blindSpotY = -1.5;
     double blindSpotWidth = 5.5;
     double blindSpotHeight = 7.5;

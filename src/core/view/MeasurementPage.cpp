@@ -107,6 +107,7 @@ void DrawMeasurementPage(Canvas& canvas, const ViewState& view, const PageInput&
 
     canvas.SelectFont(ctx.m.LargeFont());
     DrawFixationQuality(ctx);
+    DrawBlindSpotNote(ctx);
     DrawStatistics(ctx);
     DrawUserBlock(ctx);
     DrawPageTitle(ctx);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "analysis/BlindSpot.h"
 #include "analysis/RawData.h"
 #include "document/Document.h"
 #include "params/Param.h"
@@ -85,6 +86,22 @@ void DrawFixationQuality(PageContext& ctx) {
     cv.Rectangle(box3);
     DrawTextWithin(cv, box3, vert, centred);
     cv.SelectBrush(ctx.kit.hollowBrush);
+}
+
+void DrawBlindSpotNote(PageContext& ctx) {
+    if (ctx.in.noMeasurement) return;
+    const std::string note = BlindSpotNote(CheckBlindSpot(ctx.in.raw, ctx.in.paramSaved), ctx.in.paramSaved.fdisthead);
+    if (note.empty()) return;
+    // One line under the fixation-quality boxes (where they would be in static mode), left of the
+    // statistics column: space the page leaves empty, so nothing else moves.
+    Canvas& cv = ctx.canvas;
+    const MapBounds& b = ctx.bounds;
+    const int32_t top = TruncInt(b.bottom + TruncInt(2 * ctx.in.maps.layout.dlegposr * (b.bottom - b.top))) +
+                        ctx.m.largeStep + ctx.m.small / 2;
+    cv.SelectFont(ctx.m.SmallFont());
+    cv.SetTextColor(kBlack);
+    DrawTextWithin(cv, Rect{b.left, top, ctx.m.x0, top + ctx.m.smallStep}, note,
+                   textflag::kLeft | textflag::kTop | textflag::kSingleLine);
 }
 
 void DrawStatistics(PageContext& ctx) {

@@ -19,6 +19,8 @@ std::string PageTitle(int32_t idynmode);
 int32_t UserBlockTop(const PageContext& ctx);
 
 void DrawFixationQuality(PageContext& ctx);
+// The blind-spot check's line when the head distance does not fit (nothing otherwise).
+void DrawBlindSpotNote(PageContext& ctx);
 void DrawStatistics(PageContext& ctx);
 void DrawUserBlock(PageContext& ctx);
 void DrawPageTitle(PageContext& ctx);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/BlindSpot.h"
 #include "analysis/RawData.h"
 #include "document/Document.h"
 #include "params/Param.h"
@@ -124,6 +125,11 @@ std::vector<std::string> ProtocolParameterLines(const PageInput& in) {
     lines.push_back(FormatLine("Timing Window Discrim.: %d - %d millisec", Ms(raw.dreactime), Ms(raw.dwindow)));
     lines.push_back(FormatLine("Periphery Dyn. Enh. Mode: %d / Factor: %3.1f", s.icrsperi, static_cast<double>(s.fcrpera)));
     lines.push_back(FormatLine("Spherical Mode: %d", s.isphere));
+    // Last, so that no parameter line moves for it.
+    if (!in.noMeasurement) {
+        const std::string note = BlindSpotNote(CheckBlindSpot(raw, s), s.fdisthead);
+        if (!note.empty()) lines.push_back(note);
+    }
     return lines;
 }
 

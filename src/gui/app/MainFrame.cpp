@@ -37,9 +37,11 @@
 #include "gui/platform/QtPrompt.h"
 #include "gui/settings/AcqDlgReg.h"
 #include "gui/settings/AnaDlgReg.h"
+#include "gui/settings/CalibrationAssistant.h"
 #include "gui/settings/CommentDlg.h"
 #include "gui/settings/GfxDlgReg.h"
 #include "gui/settings/ResetDlg.h"
+#include "settings/AnalysisSheet.h"
 #include "settings/CommentCommand.h"
 #include "settings/ResetCommand.h"
 #include "gui/view/BlinkvaleView.h"
@@ -180,6 +182,9 @@ void CMainFrame::CreateActions() {
                                 QStringLiteral("Set Data Acquisition Parameter for Measurements"), [this] { OnAcquisition(); });
     actions_.dataAnalysis = make(QStringLiteral("&Data Analysis..."),
                                  QStringLiteral("Set Parameter for Data Analysis and Calibration"), [this] { OnDataAnalysis(); });
+    actions_.calibrate = make(QStringLiteral("Calibrate &Screen..."),
+                              QStringLiteral("Screen size and head distance with a bank card and the blind spot"),
+                              [this] { OnCalibrateScreen(); });
     actions_.grafics = make(QStringLiteral("&Grafics..."), QStringLiteral("Customize Grafics and Print Outs"),
                             [this] { OnGrafics(); });
     actions_.resetParameter = make(QStringLiteral("&Reset Parameter..."), QStringLiteral("Reset to Factory Parameter"),
@@ -250,6 +255,7 @@ void CMainFrame::CreateMenus() {
     configMenu_ = menuBar()->addMenu(QStringLiteral("&Configuration"));
     configMenu_->addAction(actions_.acquisition);
     configMenu_->addAction(actions_.dataAnalysis);
+    configMenu_->addAction(actions_.calibrate);
     configMenu_->addAction(actions_.grafics);
     configMenu_->addSeparator();
     configMenu_->addAction(actions_.resetParameter);
@@ -594,6 +600,24 @@ void CMainFrame::OnDataAnalysis() {
     // A re-evaluated measurement is repainted at once, while the sheet stays open.
     connect(&sheet, &CAnaDlgReg::measurementChanged, this, [this] { UpdateAllViews(); });
     sheet.exec();
+    UpdateAllViews();
+    UpdateCommandUI();
+}
+
+void CMainFrame::OnCalibrateScreen() {
+    CBlinkvaleDoc* active = ActiveDocument();
+    const AnalysisSheetData data = FillAnalysisSheet(app_.State(), active);
+    if (data.calibrationLocked) {
+        // Said before the person holds up a card, not after.
+        app_.Prompt().ShowMessage(kCalibrationLocked, "Attention", MessageIcon::Information);
+        return;
+    }
+    // The stimulus window runs on the primary screen: the sweeps do too.
+    CalibrationAssistant assistant(QGuiApplication::primaryScreen(), data.values.fscreen, data.values.fdisthead, this);
+    if (assistant.exec() != QDialog::Accepted) return;
+    auto single = [](std::optional<double> v) { return v ? std::optional<float>(static_cast<float>(*v)) : std::nullopt; };
+    const Status s = ApplyCalibration(app_.State(), active, single(assistant.ScreenSize()), single(assistant.HeadDistance()));
+    if (!s) app_.Prompt().ShowMessage(s.message, s.title, MessageIcon::Exclamation);
     UpdateAllViews();
     UpdateCommandUI();
 }

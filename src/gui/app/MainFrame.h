@@ -73,6 +73,7 @@ public:
     // The Configuration menu and the comment.
     void OnAcquisition();
     void OnDataAnalysis();
+    void OnCalibrateScreen();
     void OnGrafics();
     void OnResetParameter();
     void OnComment();
@@ -118,6 +119,7 @@ public:
         QAction* readingResults = nullptr;
         QAction* acquisition = nullptr;
         QAction* dataAnalysis = nullptr;
+        QAction* calibrate = nullptr;
         QAction* grafics = nullptr;
         QAction* resetParameter = nullptr;
         QAction* comment = nullptr;

@@ -1,10 +1,14 @@
 #include "gui/settings/AnaDlgCalib.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include "gui/settings/CalibrationAssistant.h"
 
 namespace bv::gui {
 
@@ -17,6 +21,11 @@ CAnaDlgCalib::CAnaDlgCalib(QWidget* parent) : SheetPage(QStringLiteral("Screen C
     AddRow(circleGrid, 1, QStringLiteral("Screen Size (inch or cm)"), "fscreen");
     AddRow(circleGrid, 2, QStringLiteral("Distance Head to Screen (same Units as for Screen Size)"), "fdisthead");
     AddRow(circleGrid, 3, QStringLiteral("Resolution (Pixel per Unit)"), "fpixpcm");
+    calibrate_ = new QPushButton(QStringLiteral("Cali&brate Screen..."), this);
+    // Reached with Alt+B: the Tab order stays the fields' own, as the page always had it.
+    calibrate_->setFocusPolicy(Qt::ClickFocus);
+    circleGrid->addWidget(calibrate_, 4, 1);
+    connect(calibrate_, &QPushButton::clicked, this, [this] { RunAssistant(); });
 
     auto* sweep = new QGroupBox(QStringLiteral("Dynamic Flash Sweep Ramp Normalization"), this);
     auto* sweepGrid = new QGridLayout(sweep);
@@ -42,6 +51,21 @@ CAnaDlgCalib::CAnaDlgCalib(QWidget* parent) : SheetPage(QStringLiteral("Screen C
     layout->addStretch(1);
 }
 
+void CAnaDlgCalib::RunAssistant() {
+    // The page's own numbers, as typed so far; a value that does not read stays for the page's checks.
+    const double size = Edit("fscreen")->text().toDouble();
+    const double distance = Edit("fdisthead")->text().toDouble();
+    CalibrationAssistant assistant(QGuiApplication::primaryScreen(), size, distance, this);
+    if (assistant.exec() != QDialog::Accepted) return;
+    // Into the fields, as if typed: the page's checks, the resolution follow-up and Apply as usual.
+    if (assistant.ScreenSize()) Edit("fscreen")->setText(QString::number(*assistant.ScreenSize(), 'f', 1));
+    if (assistant.HeadDistance()) Edit("fdisthead")->setText(QString::number(*assistant.HeadDistance(), 'f', 1));
+    if (assistant.ScreenSize() || assistant.HeadDistance()) {
+        MarkChanged();
+        if (followResolution_) emit geometryEdited();
+    }
+}
+
 void CAnaDlgCalib::Show(const AnalysisSheetData& data) {
     const bool wasFilling = filling_;
     Fill(data.values);
@@ -51,6 +75,7 @@ void CAnaDlgCalib::Show(const AnalysisSheetData& data) {
     followResolution_ = data.hasDocument;
     Edit("fscreen")->setEnabled(!data.calibrationLocked);
     Edit("fdisthead")->setEnabled(!data.calibrationLocked);
+    calibrate_->setEnabled(!data.calibrationLocked);
 }
 
 }  // namespace bv::gui

@@ -6,6 +6,7 @@
 #include "settings/AnalysisSheet.h"
 
 class QLineEdit;
+class QPushButton;
 
 namespace bv::gui {
 
@@ -17,6 +18,7 @@ public:
     // Shows the sheet's values and results; locks the geometry of a spherical measurement.
     void Show(const AnalysisSheetData& data);
     QLineEdit* UsedValue() const { return usedValue_; }
+    QPushButton* CalibrateButton() const { return calibrate_; }
 
 signals:
     // A geometry field changed while a document is active: the sheet reads the page and lets
@@ -24,7 +26,11 @@ signals:
     void geometryEdited();
 
 private:
+    // The calibration assistant; its result goes into the fields like typed values.
+    void RunAssistant();
+
     QLineEdit* usedValue_;
+    QPushButton* calibrate_;
     bool followResolution_ = false;
 };
 
