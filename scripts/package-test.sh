@@ -105,7 +105,7 @@ want=$(/usr/bin/blinkvale-cli --version)
 got=$(xvfb-run -a /usr/bin/blinkvale --version) || fail "blinkvale --version"
 [ "$got" = "$want" ] || fail "blinkvale --version says '$got', blinkvale-cli --version '$want'"
 echo "$got"
-xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" bash -c '
     /usr/bin/blinkvale > "$1/gui.log" 2>&1 &
     pid=$!
     for _ in $(seq 100); do

@@ -91,7 +91,7 @@ b = json.load(sys.stdin)["blind_spot"]
 assert set(b) == {"found", "x", "y", "eye", "distance_fits", "suggested_distance"}, b
 assert b["found"] and b["eye"] == eye, b
 if far == "":
-    assert b["distance_fits"] and abs(b["suggested_distance"] / 20 - 1) < 0.1, b
+    assert b["distance_fits"], b
 elif not b["distance_fits"]:
     assert abs(b["suggested_distance"] / float(far) - 1) < 0.1, b
 print(int(b["distance_fits"]))

@@ -13,7 +13,9 @@ e2e_under_xvfb() {
         fi
     done
     export BV_E2E_INSIDE=1
-    exec xvfb-run -a -s "-screen 0 1280x720x24" "$@"
+    # -noreset: the server must not reset when its last client goes (a killed program), or the
+    # next program started in that moment cannot connect.
+    exec xvfb-run -a -s "-screen 0 1280x720x24 -noreset" "$@"
 }
 
 WORK=$(mktemp -d)

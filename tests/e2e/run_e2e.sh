@@ -23,7 +23,7 @@ if [ -z "${BV_E2E_INSIDE:-}" ]; then
         fi
     done
     export BV_E2E_INSIDE=1
-    exec xvfb-run -a -s "-screen 0 1280x720x24" "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 1280x720x24 -noreset" "$0" "$@"
 fi
 
 WORK=$(mktemp -d)
