@@ -74,6 +74,17 @@ file_menu() {
     xdotool key "$1"
 }
 
+# ENTER resumes the paused test (the pause text goes, the test goes on), ESC ends it, and File >
+# Exit ends the program.
+resume_then_end() {
+    xdotool key Return
+    wait_pause_text 60 gone || fail "ENTER did not resume the test"
+    stimulus_visible || fail "the test ended on ENTER"
+    xdotool key Escape
+    wait_stimulus_gone 50 || fail "ESC did not end the test"
+    file_menu x
+}
+
 start_app
 start_test
 # The ring turns for a while: the window is painting.
@@ -116,12 +127,7 @@ lose_focus)
     wait_pause_text 1 shown || fail "the pause did not last"
     xdotool windowfocus --sync "$STIMULUS" 2> /dev/null
     sleep 0.3
-    xdotool key Return
-    wait_pause_text 60 gone || fail "ENTER did not resume the test"
-    stimulus_visible || fail "the test ended on ENTER"
-    xdotool key Escape
-    wait_stimulus_gone 50 || fail "ESC did not end the test"
-    file_menu x
+    resume_then_end
     ;;
 covered)
     STIMULUS=$(wait_window 10 '^Full Screen Window$') || fail "no stimulus window"
@@ -135,12 +141,7 @@ covered)
     wait "$COVER" || fail "could not cover the stimulus window"
     sleep 0.3
     wait_pause_text 1 shown || fail "the pause did not last after the cover went"
-    xdotool key Return
-    wait_pause_text 60 gone || fail "ENTER did not resume the test"
-    stimulus_visible || fail "the test ended on ENTER"
-    xdotool key Escape
-    wait_stimulus_gone 50 || fail "ESC did not end the test"
-    file_menu x
+    resume_then_end
     ;;
 escape_answers)
     [ -n "$OBSERVER_BIN" ] || fail "no flash observer given"

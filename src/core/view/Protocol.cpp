@@ -23,19 +23,20 @@ constexpr size_t kVersionChars = 39;
 
 int32_t Ms(double seconds) { return TruncInt(1000 * seconds + 0.5); }
 
-// The comment's own line breaks, whether stored as CR LF or LF.
-std::string NormaliseLineBreaks(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
+// The comment's own lines, whether its breaks are stored as CR LF, LF or CR; trailing empty lines
+// are dropped.
+std::vector<std::string> CommentLines(const std::string& text) {
+    std::vector<std::string> lines(1);
     for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r') {
-            if (i + 1 < text.size() && text[i + 1] == '\n') continue;
-            out += '\n';
-        } else {
-            out += text[i];
+        if (text[i] != '\r' && text[i] != '\n') {
+            lines.back() += text[i];
+            continue;
         }
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        lines.emplace_back();
     }
-    return out;
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
 }
 
 // The comment with its own line breaks, no wrapping, from the block's top-left corner. A line
@@ -43,23 +44,14 @@ std::string NormaliseLineBreaks(const std::string& text) {
 // cut off mid-word; lines past the block's bottom are left out, and the last line shown then ends
 // in "…" so that the reader knows there is more.
 void DrawCommentLines(Canvas& cv, const Rect& block, const std::string& comment, int32_t step) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start <= comment.size()) {
-        const size_t end = comment.find('\n', start);
-        lines.push_back(comment.substr(start, end == std::string::npos ? std::string::npos : end - start));
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
     if (step <= 0) return;
-    const size_t rows = static_cast<size_t>(std::max<int64_t>(0, (static_cast<int64_t>(block.bottom) - block.top) / step));
-    const size_t shown = std::min(rows, lines.size());
+    const std::vector<std::string> lines = CommentLines(comment);
+    const int64_t rows = std::max<int64_t>(0, (static_cast<int64_t>(block.bottom) - block.top) / step);
+    const size_t shown = std::min(static_cast<size_t>(rows), lines.size());
     for (size_t i = 0; i < shown; ++i) {
-        std::string text = lines[i];
-        if (i + 1 == shown && shown < lines.size()) text += " \u2026";
+        const bool more = i + 1 == shown && shown < lines.size();
         TextOutWithin(cv, Point{block.left, TruncInt(static_cast<double>(block.top) + static_cast<double>(i) * step)},
-                      text, block.right);
+                      more ? lines[i] + " \u2026" : lines[i], block.right);
     }
 }
 
@@ -194,7 +186,7 @@ void DrawProtocol(PageContext& ctx) {
         cv.SetTextColor(kBlack);
         cv.DrawText(Rect{c.left, c.top - large, c.right, c.top}, "Comment:", leftTop);
         cv.SelectFont(ctx.m.SmallFont());
-        DrawCommentLines(cv, c, NormaliseLineBreaks(in.paramSaved.comment), ctx.m.smallStep);
+        DrawCommentLines(cv, c, in.paramSaved.comment, ctx.m.smallStep);
     }
 
     cv.SelectFont(ctx.m.SmallFont());
