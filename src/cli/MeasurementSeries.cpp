@@ -42,14 +42,7 @@ std::optional<Series> LoadSeries(const SeriesRequest& request, int& status) {
             return std::nullopt;
         }
     }
-    std::vector<std::string> names, comments;
-    std::vector<std::optional<TestedEye>> found;
-    for (const MeasurementFacts& m : series.measurements) {
-        names.push_back(m.name);
-        comments.push_back(m.comment);
-        found.push_back(m.blindSpotEye);
-    }
-    const EyeDecision eye = DecideEye(given, names, comments, found);
+    const EyeDecision eye = DecideEyeOf(given, series.measurements);
     if (!eye.ok) {
         std::cerr << eye.error << '\n';
         status = 2;

@@ -522,12 +522,18 @@ TEST_F(SeriesTest, CompareShowsThePageAndRefusesWhatCannotBeCompared) {
     compare->trigger();
     EXPECT_TRUE(prompt.messages.empty());
 
-    // A file that names no eye: a warning, and the page all the same.
+    // A file whose comment names no eye is of the eye its own test's blind spot shows, as in the
+    // command-line tool: no warning, the page; against a left eye it is refused.
     prompt.measurementPaths.push_back({r1, n1});
     compare->trigger();
-    EXPECT_TRUE(prompt.Showed("names no eye"));
+    EXPECT_TRUE(prompt.messages.empty()) << prompt.messages.front().text;
     EXPECT_EQ(PageWindows().size(), 1u);
     CloseAll();
+    prompt.measurementPaths.push_back({l1, n1});
+    compare->trigger();
+    EXPECT_TRUE(prompt.Showed("blind spot"));
+    EXPECT_TRUE(PageWindows().empty());
+    prompt.messages.clear();
 }
 
 TEST_F(SeriesTest, TrendNeedsThreeFilesAndPutsThemInDateOrder) {

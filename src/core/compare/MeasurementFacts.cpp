@@ -59,4 +59,15 @@ std::optional<int64_t> ParseUtcDate(std::string_view text) {
     return sys_days{ymd}.time_since_epoch().count() * int64_t{86400} + 12 * 3600;
 }
 
+EyeDecision DecideEyeOf(std::optional<TestedEye> given, const std::vector<MeasurementFacts>& measurements) {
+    std::vector<std::string> names, comments;
+    std::vector<std::optional<TestedEye>> found;
+    for (const MeasurementFacts& m : measurements) {
+        names.push_back(m.name);
+        comments.push_back(m.comment);
+        found.push_back(m.blindSpotEye);
+    }
+    return DecideEye(given, names, comments, found);
+}
+
 }  // namespace bv

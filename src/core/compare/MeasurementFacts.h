@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "compare/EyeRule.h"
 #include "compare/FieldMap.h"
@@ -29,6 +30,10 @@ MeasurementFacts FactsOf(const CBlinkvaleDoc& doc, const std::string& name);
 
 // Why a measurement without a map in degrees cannot be compared.
 std::string NoFieldMessage(const std::string& name);
+
+// The eye rule over a series: `given` (--eye) or each file's comment, else the side its own test
+// found the blind spot on.
+EyeDecision DecideEyeOf(std::optional<TestedEye> given, const std::vector<MeasurementFacts>& measurements);
 
 // "YYYY-MM-DD" of a time in UTC.
 std::string UtcDate(int64_t seconds);

@@ -41,12 +41,8 @@ std::optional<ReadSeries> Read(CBlinkvaleApp& app, const std::vector<std::string
             return std::nullopt;
         }
     }
-    std::vector<std::string> names, comments;
-    for (const MeasurementFacts& m : series.measurements) {
-        names.push_back(m.name);
-        comments.push_back(m.comment);
-    }
-    const EyeDecision eye = DecideEye(std::nullopt, names, comments);
+    // The same rule as the command-line tool's: the comment, else the blind spot's side.
+    const EyeDecision eye = DecideEyeOf(std::nullopt, series.measurements);
     if (!eye.ok) {
         prompt.ShowMessage(eye.error, title, MessageIcon::Exclamation);
         return std::nullopt;
