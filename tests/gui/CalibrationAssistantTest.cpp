@@ -101,6 +101,15 @@ TEST(CalibrationAssistantKeys, SweepsThatDoNotAgreeGiveNoDistance) {
     EXPECT_TRUE(a.Text().contains(QStringLiteral("too few sweeps agreed"))) << a.Text().toStdString();
 }
 
+TEST(CalibrationAssistantKeys, StandsOnTheScreenItMeasures) {
+    // Placed off every screen first, as a dialog centred on a main window elsewhere would be.
+    CalibrationAssistant a(QGuiApplication::primaryScreen(), 20, 20);
+    a.move(-5000, -5000);
+    a.show();
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->geometry().contains(a.frameGeometry().center()))
+        << a.frameGeometry().x() << "," << a.frameGeometry().y();
+}
+
 using CalibrateScreen = ShellTest;
 
 TEST_F(CalibrateScreen, TheMenuAppliesTheResultAndCancelChangesNothing) {

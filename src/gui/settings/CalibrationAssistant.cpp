@@ -164,6 +164,16 @@ void CalibrationAssistant::ShowCardStep() {
     cardText_->setText(text);
 }
 
+void CalibrationAssistant::showEvent(QShowEvent* event) {
+    // The card is held against the screen whose pixels it measures: the dialog stands on that
+    // screen, wherever the main window (and so the dialog's usual place) is.
+    if (screen_ != nullptr && !screen_->geometry().contains(frameGeometry().center())) {
+        const QRect free = screen_->availableGeometry();
+        move(free.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+    QDialog::showEvent(event);
+}
+
 void CalibrationAssistant::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
