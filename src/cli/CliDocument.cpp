@@ -11,11 +11,13 @@ namespace bv::cli {
 
 CliSession::CliSession(std::optional<std::string> password)
     : prompt_(std::move(password)), app_(prompt_, system_, SettingsFilePath(ProgramDirectory())) {
-    app_.LoadSettings();
-    // An unreadable settings file is not the measurement's fault: the command goes on with
-    // factory settings and says so.
-    if (!app_.settingsFile.LoadError().empty()) {
-        std::cerr << "Settings not read (factory settings used): " << app_.settingsFile.LoadError() << '\n';
+    LoadSettingsOrSay(app_);
+}
+
+void LoadSettingsOrSay(AppState& app) {
+    app.LoadSettings();
+    if (!app.settingsFile.LoadError().empty()) {
+        std::cerr << "Settings not read (factory settings used): " << app.settingsFile.LoadError() << '\n';
     }
 }
 

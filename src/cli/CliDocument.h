@@ -36,6 +36,10 @@ private:
 // when it has no plausible header, then "Failed to open document.", each naming the file.
 void ReportOpenFailure(const std::string& path);
 
+// Loads the user's settings file into `app` as the program does at start. One that is there but
+// cannot be read is not the command's fault: it goes on with factory settings and says so.
+void LoadSettingsOrSay(AppState& app);
+
 // Reads `path` with the file reader for commands that need the content only (info, convert):
 // warnings and refusals printed, naming the file. Nothing, with `status` set, when refused. The
 // outcome is never copied: a CParam copy leaves out ipaddrlen, as the program's assignment does.

@@ -22,6 +22,11 @@ int Show(const SettingsOptions& o) {
     CParam param;
     SettingsFile file;
     file.Load(param, path, PosixSystemInfo{});
+    // Factory values shown as the file's would mislead: say why it was not read instead.
+    if (!file.LoadError().empty()) {
+        std::cerr << "Settings not read: " << file.LoadError() << '\n';
+        return 2;
+    }
     if (o.json) {
         Json j = Json::object();
         for (const ParamGroup& group : SettingsGroups()) {

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "CliDocument.h"
 #include "CliPrompt.h"
 #include "compare/MeasurementFacts.h"
 #include "Commands.h"
@@ -106,7 +107,7 @@ int Simulate(const SimulateOptions& o) {
     prompt.SetSavePath(o.out);
     PosixSystemInfo system;
     AppState app(prompt, system, SettingsFilePath(ProgramDirectory()));
-    app.LoadSettings();
+    LoadSettingsOrSay(app);
     // As the desktop program does at every start: the file records the program that made it.
     app.theParam.blnkvers = kProgramVersionText;
     CBlinkvaleDoc doc(app);

@@ -211,6 +211,31 @@ class RefusedValueTest(CliCase):
                 self.assertLess(len(err), 600, err[:700])
                 self.assertIn("characters)", err)
 
+    def test_a_settings_file_that_cannot_be_read_is_never_replaced(self):
+        config = os.path.join(self.dir, "config")
+        os.makedirs(config)
+        ini = os.path.join(config, "Blinkvale.ini")
+        with open(ini, "wb") as f:
+            f.write(b"fdisthead 50\r\n")
+            f.truncate((16 << 20) + 1)  # larger than any settings file: not read
+        env = {"BLINKVALE_CONFIG_DIR": config}
+        rc, out, err = self.run_cli(["settings", "show"], env_extra=env)
+        self.assertEqual(rc, 2, err)
+        self.assertIn("Settings not read: " + ini, err)
+        self.assertEqual(out, "")
+        rc, _, err = self.run_cli(["settings", "set", "fscreen=17"], env_extra=env)
+        self.assertEqual(rc, 2, err)
+        self.assertIn("could not be read, so it is left as it is", err)
+        self.assertEqual(os.path.getsize(ini), (16 << 20) + 1)
+        with open(ini, "rb") as f:
+            self.assertEqual(f.read(14), b"fdisthead 50\r\n")
+        # Reading or making a measurement goes on with the factory settings, and says so.
+        for args in (["evaluate", self.measurement], ["simulate", "-o", self.path("s.vft"), "--seed", "2"]):
+            rc, _, err = self.run_cli(args, env_extra=env)
+            self.assertEqual(rc, 0, err)
+            self.assertIn("Settings not read (factory settings used)", err)
+        self.assertEqual(os.path.getsize(ini), (16 << 20) + 1)
+
     def test_settings_that_cannot_run_save_nothing(self):
         out = self.path("t.vft")
         rc, _, err = self.run_cli(["simulate", "-o", out, "--seed", "1", "--set", "lfltime=500",

@@ -987,6 +987,36 @@ TEST(SettingsFileSave, DirectoryInPlaceOfTheFileFailsWithoutLeftovers) {
     EXPECT_TRUE(fs::is_directory(dir.File("Blinkvale.ini")));
 }
 
+// A file that is there but could not be read holds settings the program never saw: a later save
+// must not replace it with the defaults. A link to a file not made yet is merely missing.
+TEST(SettingsFileSave, AFileThatCouldNotBeReadIsLeftAsItIs) {
+    TempDir dir;
+    const std::string path = dir.File("Blinkvale.ini");
+    {
+        std::ofstream big(path, std::ios::binary);
+        big << "fscreen 17\r\n";
+    }
+    fs::resize_file(path, (16u << 20) + 1);  // beyond what a settings file may be
+    CParam p;
+    SettingsFile file;
+    EXPECT_FALSE(file.Load(p, path, FixedSystemInfo(std::string("anna"), std::string("1.2.3.4"))));
+    EXPECT_NE(file.LoadError().find(path), std::string::npos) << file.LoadError();
+    p.fdisthead = 33;
+    const Status s = file.Save(p, path);
+    EXPECT_FALSE(s.ok);
+    EXPECT_NE(s.message.find("could not be read, so it is left as it is"), std::string::npos) << s.message;
+    EXPECT_EQ(fs::file_size(path), (16u << 20) + 1);
+    EXPECT_EQ(ReadFile(path).substr(0, 12), "fscreen 17\r\n");
+
+    const std::string link = dir.File("linked.ini");
+    fs::create_symlink(dir.File("target.ini"), link);
+    SettingsFile linked;
+    linked.Load(p, link, FixedSystemInfo(std::string("anna"), std::string("1.2.3.4")));
+    EXPECT_TRUE(linked.LoadError().empty()) << linked.LoadError();
+    EXPECT_TRUE(linked.Save(p, link).ok);
+    EXPECT_TRUE(fs::is_regular_file(dir.File("target.ini")));
+}
+
 TEST(SettingsFileSave, UnwritableFolderFailsAndKeepsTheOldFile) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write into a read-only folder";
     TempDir dir;
@@ -1130,3 +1160,4 @@ TEST(SettingsLocation, EnsureParentDirectoryFailsBehindAFile) {
 
 }  // namespace
 }  // namespace bv
+

@@ -17,6 +17,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -415,6 +416,19 @@ TEST_F(ShellTest, SettingsAreWrittenAtExitWithTheStartStamps) {
     prompt.messages.clear();
     app->ExitInstance(0);
     EXPECT_TRUE(prompt.Showed("Could not save: " + dir.File("file") + "/Blinkvale.ini"));
+}
+
+TEST_F(ShellTest, ASettingsFileThatCannotBeReadIsReportedAndLeftAsItIs) {
+    Stop();
+    const std::string path = dir.File("Blinkvale.ini");
+    std::ofstream(path) << "fdisthead 50\r\n";
+    std::filesystem::resize_file(path, (16u << 20) + 1);  // larger than a settings file may be
+    prompt.messages.clear();
+    Start();
+    EXPECT_TRUE(prompt.Showed("Settings not read: " + path));
+    app->ExitInstance(0);
+    EXPECT_TRUE(prompt.Showed("Could not save: " + path));
+    EXPECT_EQ(std::filesystem::file_size(path), (16u << 20) + 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "params/SettingsFile.h"
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -60,7 +61,7 @@ std::string FormatG4(double value) {
     const auto e = text.find('e');
     if (e != std::string::npos && e + 2 < text.size()) {
         std::string digits = text.substr(e + 2);
-        while (digits.size() < 3) digits.insert(0, "0");
+        if (digits.size() < 3) digits = std::string(3 - digits.size(), '0') + digits;
         text = text.substr(0, e + 2) + digits;
     }
     return text;
@@ -212,10 +213,14 @@ bool SettingsFile::Load(CParam& param, const std::string& path, const SystemInfo
     std::string error;
     // A settings file is a few kilobytes; anything huge is not one of ours.
     loadError_.clear();
+    unreadPath_.clear();
+    struct stat st {};
     if (ReadWholeFile(path, bytes, error, 16u << 20)) {
         any = ReadFromBytes(param, bytes);
-    } else if (FileExists(path)) {
+    } else if (::stat(path.c_str(), &st) == 0) {
+        // There but unreadable. A link to nothing yet is missing, and a save may create it.
         loadError_ = path + ": " + error;
+        unreadPath_ = path;
     }
 
     param.ReadAccountData(system);
@@ -230,6 +235,9 @@ Status SettingsFile::Save(CParam& param, const std::string& path) {
     auto failed = [&](const std::string& reason) {
         return Status::Fail("INI-File " + path + " could not be saved!\n" + reason, "Warning");
     };
+    if (!unreadPath_.empty() && path == unreadPath_) {
+        return failed("It could not be read, so it is left as it is (" + loadError_ + ").");
+    }
     const SettingsLock lock(path);
     if (lock.timedOut()) return failed(lock.error());
     const std::string bytes = WriteToBytes(param);

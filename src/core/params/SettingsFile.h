@@ -29,14 +29,15 @@ public:
     bool Load(CParam& param, const std::string& path, const SystemInfo& system);
 
     // Why the last Load read nothing from a file that is there (not a regular file, no
-    // permission...); empty when it was read or is missing.
+    // permission...); empty when it was read or is missing. Save then leaves that file alone.
     const std::string& LoadError() const { return loadError_; }
 
     // Writes every key of `param` to `path` atomically under the settings lock (SettingsLock.h),
     // through a symbolic link to its target, keeping the file's permissions. A text value's
     // line breaks are written as spaces. On failure the status carries "INI-File <path> could
     // not be saved!" and the system's reason, titled "Warning". A read-modify-write holds its
-    // own SettingsLock around Load, the change and Save.
+    // own SettingsLock around Load, the change and Save. A file the last Load could not read is
+    // not replaced: it holds settings this set never saw, the calibration among them.
     Status Save(CParam& param, const std::string& path);
 
     // The two halves without a file, over the raw bytes (Windows-1252, CR LF line ends).
@@ -54,6 +55,7 @@ private:
     void SplitLines(std::string_view bytes);
     std::vector<std::string> inilines_;  // Windows-1252 bytes, no line ends
     std::string loadError_;
+    std::string unreadPath_;  // the path of loadError_
 };
 
 // The write rule of each type tag, without the key: "%-i", "%-1.4g", ...

@@ -69,6 +69,11 @@ bool CBlinkvaleApp::InitInstance(const QStringList& arguments) {
 
     frame_ = std::make_unique<CMainFrame>(*this);
     if (ownPrompt_) ownPrompt_->SetParent(frame_.get());
+    if (!state_->settingsFile.LoadError().empty()) {
+        prompt_->ShowMessage("Settings not read: " + state_->settingsFile.LoadError() +
+                                 "\nThe factory settings are used, and the file is left as it is.",
+                             "Warning", MessageIcon::Warning);
+    }
     // Logging out ends the program too: the measurements are asked about first, and a Cancel
     // (or a measurement that could not be saved) asks the session to stay.
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
