@@ -1,7 +1,6 @@
 #include "params/SettingsFile.h"
 
 #include <stdlib.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <climits>
@@ -214,10 +213,9 @@ bool SettingsFile::Load(CParam& param, const std::string& path, const SystemInfo
     // A settings file is a few kilobytes; anything huge is not one of ours.
     loadError_.clear();
     unreadPath_.clear();
-    struct stat st {};
     if (ReadWholeFile(path, bytes, error, 16u << 20)) {
         any = ReadFromBytes(param, bytes);
-    } else if (::stat(path.c_str(), &st) == 0) {
+    } else if (FileExists(FollowLinks(path))) {
         // There but unreadable. A link to nothing yet is missing, and a save may create it.
         loadError_ = path + ": " + error;
         unreadPath_ = path;

@@ -167,9 +167,10 @@ void CalibrationAssistant::ShowCardStep() {
 void CalibrationAssistant::showEvent(QShowEvent* event) {
     // The card is held against the screen whose pixels it measures: the dialog stands on that
     // screen, wherever the main window (and so the dialog's usual place) is.
-    if (screen_ != nullptr && !screen_->geometry().contains(frameGeometry().center())) {
-        const QRect free = screen_->availableGeometry();
-        move(free.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    QRect frame = frameGeometry();
+    if (screen_ != nullptr && !screen_->geometry().contains(frame.center())) {
+        frame.moveCenter(screen_->availableGeometry().center());
+        move(frame.topLeft());
     }
     QDialog::showEvent(event);
 }
