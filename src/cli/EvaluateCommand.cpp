@@ -4,9 +4,11 @@
 
 #include "CliDocument.h"
 #include "Commands.h"
+#include "CatchJson.h"
 #include "JsonDump.h"
 #include "Output.h"
 #include "analysis/BlindSpot.h"
+#include "analysis/Reliability.h"
 #include "analysis/VisualAngle.h"
 #include "params/ParamAssign.h"
 #include "settings/PageRules.h"
@@ -71,13 +73,20 @@ Json MapsJson(const CBlinkvaleDoc& doc) {
 // fits and which distance would.
 Json BlindSpotJson(const CBlinkvaleDoc& doc) {
     const BlindSpotCheck c = CheckBlindSpot(doc.m_raw, doc.m_paramSaved);
-    if (!c.found) return {{"found", false}};
-    return {{"found", true},
-            {"x", Float64(c.centre.x)},
-            {"y", Float64(c.centre.y)},
-            {"eye", c.rightEye ? "right" : "left"},
-            {"distance_fits", c.distanceFits},
-            {"suggested_distance", Float64(c.suggestedDistance)}};
+    const char* source = c.source == BlindSpotCheck::Source::Mapped ? "mapped" : "grid";
+    if (!c.found) return {{"found", false}, {"source", source}};
+    Json j = {{"found", true},
+              {"source", source},
+              {"x", Float64(c.centre.x)},
+              {"y", Float64(c.centre.y)},
+              {"eye", c.rightEye ? "right" : "left"},
+              {"distance_fits", c.distanceFits},
+              {"suggested_distance", Float64(c.suggestedDistance)},
+              {"tolerance_deg", Float64(c.tolerance)}};
+    if (c.source == BlindSpotCheck::Source::Mapped) {
+        j["uncertainty_deg"] = {{"x", Float64(c.uncertainty.x)}, {"y", Float64(c.uncertainty.y)}};
+    }
+    return j;
 }
 
 Json ResultJson(const CBlinkvaleDoc& doc) {
@@ -89,12 +98,14 @@ Json ResultJson(const CBlinkvaleDoc& doc) {
             {"nhits", r.nhits},         {"noutside", r.noutside},     {"nmissed", r.nmissed},
             {"nrepeats", r.nrepeats},   {"dpromptrt", Float64(r.dpromptrt)},   {"dcentredly", Float64(r.dcentredly)},
             {"fnormused", Float32(r.fnormused)}, {"ffixhor", Float32(r.ffixhor)}, {"ffixver", Float32(r.ffixver)},
-            {"flashes", flashes},       {"maps", MapsJson(doc)}, {"blind_spot", BlindSpotJson(doc)}};
+            {"flashes", flashes},       {"maps", MapsJson(doc)}, {"blind_spot", BlindSpotJson(doc)},
+            {"reliability", ReliabilityJson(AssessReliability(r))}};
 }
 
 void PrintText(const CBlinkvaleDoc& doc) {
     const CRawdata& r = doc.m_raw;
     PrintPageFigures(doc.m_run.idynmode, doc.m_run.irepeatm, r);
+    PrintReliability(r);
     Printf("Outside the window: %d   mean response time of the valid hits: %.1f ms   reference: %.1f ms   "
            "window: %.1f ms\n",
            r.noutside, r.davgrt * 1000, r.drtref * 1000, r.dwindow * 1000);

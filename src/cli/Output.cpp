@@ -10,6 +10,7 @@
 #include <iostream>
 #include <streambuf>
 
+#include "analysis/Reliability.h"
 #include "document/DocumentFile.h"
 #include "view/PageFigures.h"
 #include "util/AtomicFile.h"
@@ -105,6 +106,12 @@ void PrintPageFigures(int32_t idynmode, int32_t irepeatm, const CRawdata& raw) {
     for (const auto& [label, value] : PageFigureLines(FiguresOfPage(idynmode, irepeatm, raw))) {
         Printf("%-22s %s\n", label.c_str(), value.c_str());
     }
+}
+
+void PrintReliability(const CRawdata& raw) {
+    const Reliability r = AssessReliability(raw);
+    Printf("%-22s %s\n", "Reliability:", ReliabilityLine(r).c_str());
+    if (r.measured) Printf("%-22s %s\n", "", ReliabilityVerdictLine(r).c_str());
 }
 
 void FileMessage(const std::string& path, std::string_view message) {

@@ -34,6 +34,8 @@ void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // The page's statistics under the page's names, one "Label:  value" line each.
 void PrintPageFigures(int32_t idynmode, int32_t irepeatm, const CRawdata& raw);
+// The catch trials' line and verdict, as the page shows them.
+void PrintReliability(const CRawdata& raw);
 
 // A message about a file on standard error: "FILE: first line", further lines as they are.
 void FileMessage(const std::string& path, std::string_view message);

@@ -180,6 +180,7 @@ int Simulate(const SimulateOptions& o) {
            "flash size %.4g\n",
            summary.flashes, summary.hits, summary.misses, summary.early, summary.outside, summary.separationMs,
            static_cast<double>(summary.flashSize));
+    PrintReliability(doc.m_raw);
     Printf("Simulated test duration: %.1f s   wall time: %.1f ms\n", summary.durationSec,
                 std::chrono::duration<double, std::milli>(t1 - t0).count());
     Printf("Saved: %s\n", doc.PathName().c_str());

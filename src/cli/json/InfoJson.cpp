@@ -23,6 +23,8 @@ void WriteHeader(JsonStream& j, const FileHeader& h) {
 void WriteParam(JsonStream& j, const CParam& p) {
     j.BeginObject();
     for (const ParamGroup& group : SettingsGroups()) {
+        // A file's parameter block holds only the document's groups.
+        if (!group.inDocument) continue;
         for (const ParamKey& key : group.keys) {
             j.Key(key.key);
             j.Value(ParamValueJson(p, key));

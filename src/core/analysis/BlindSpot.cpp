@@ -129,7 +129,27 @@ BlindSpotCheck FindBlindSpot(const std::vector<BlindSpotSample>& samples, float 
     return out;
 }
 
+BlindSpotCheck MappedBlindSpot(const CRawdata& raw, float fscreen, float fdisthead) {
+    BlindSpotCheck out;
+    out.source = BlindSpotCheck::Source::Mapped;
+    const LocatedBlindSpot& b = raw.catches.blindSpot;
+    const VisualAngle angle(raw.rcscreen, fscreen, fdisthead);
+    if (!raw.catches.present || b.status != BlindSpotStatus::Found || !angle.Valid()) return out;
+    out.found = true;
+    out.centre = angle.FromPixels(b.x, b.y);
+    out.rightEye = b.side > 0;
+    out.uncertainty = {b.sdX / angle.PixelsPerDegreeAt(out.centre.x), b.sdY / angle.PixelsPerDegreeAt(out.centre.y)};
+    const double eccentricity = std::fabs(out.centre.x);
+    out.tolerance = kBlindSpotFitFactor * std::hypot(kBlindSpotSpreadX, out.uncertainty.x);
+    out.distanceFits = std::fabs(eccentricity - kBlindSpotEccentricity) <= out.tolerance;
+    out.suggestedDistance = DistanceForEccentricity(eccentricity, fdisthead);
+    return out;
+}
+
 BlindSpotCheck CheckBlindSpot(const CRawdata& raw, const CParam& saved) {
+    if (raw.catches.present && raw.catches.blindSpot.status == BlindSpotStatus::Found) {
+        return MappedBlindSpot(raw, saved.fscreen, saved.fdisthead);
+    }
     return FindBlindSpot(BlindSpotSamples(raw, saved.fscreen, saved.fdisthead), saved.fdisthead);
 }
 

@@ -93,6 +93,9 @@ void CRawdata::Store(ByteWriter& out) const {
 void CRawdata::Load(ByteReader& in, int fileVersion, bool dynamicMode) {
     const bool v102 = fileVersion >= 102;
     CRawdata r = *this;
+    // What follows the block belongs to this file alone: ReadRecordBlocks fills it.
+    r.catches = CatchRecord{};
+    r.otherBlocks.clear();
     r.qpcstart = in.I64();
     r.qpcfreq = in.I64();
     r.dqpcstart = in.F64();
@@ -247,7 +250,7 @@ bool CRawdata::SameStoredFields(const CRawdata& o) const {
            imaxdly == o.imaxdly && drtref == o.drtref && dpromptrt == o.dpromptrt && dcentredly == o.dcentredly &&
            irampms == o.irampms && irampstep == o.irampstep && frampgrow == o.frampgrow &&
            frampbright == o.frampbright && fnormused == o.fnormused && ffixhor == o.ffixhor &&
-           ffixver == o.ffixver && tmeasured == o.tmeasured;
+           ffixver == o.ffixver && tmeasured == o.tmeasured && catches == o.catches && otherBlocks == o.otherBlocks;
 }
 
 }  // namespace bv

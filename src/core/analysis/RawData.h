@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis/CatchRecord.h"
+#include "document/TaggedBlocks.h"
+
 namespace bv {
 
 class ByteReader;
@@ -115,6 +118,11 @@ public:
     float ffixver = 0;
     std::array<uint8_t, kRawReservedBytes> reserved{};  // random fill before every store
     int64_t tmeasured = 0;  // seconds since 1970-01-01 00:00 UTC
+
+    // Stored after the 103 block, in the tagged blocks (document/RecordBlocks.h).
+    CatchRecord catches;
+    // Blocks of later program versions, kept byte for byte.
+    std::vector<TaggedBlock> otherBlocks;
 };
 
 }  // namespace bv

@@ -26,4 +26,20 @@ Degrees VisualAngle::FromPixels(double px, double py) const {
     return {std::atan(dx / distance_) * toDeg, std::atan(dy / distance_) * toDeg};
 }
 
+void VisualAngle::ToPixels(Degrees a, double& px, double& py) const {
+    px = cx_;
+    py = cy_;
+    if (!valid_) return;
+    const double toRad = std::numbers::pi / 180.0;
+    px = cx_ + std::tan(a.x * toRad) * distance_ * ppu_;
+    py = cy_ - std::tan(a.y * toRad) * distance_ * ppu_;
+}
+
+double VisualAngle::PixelsPerDegreeAt(double degrees) const {
+    if (!valid_) return 0;
+    const double t = degrees * std::numbers::pi / 180.0;
+    // d/dθ of D·tan θ, per degree.
+    return distance_ * ppu_ / (std::cos(t) * std::cos(t)) * std::numbers::pi / 180.0;
+}
+
 }  // namespace bv

@@ -20,6 +20,10 @@ public:
     // False when the calibration or the screen gives no scale (all results are then 0).
     bool Valid() const { return valid_; }
     Degrees FromPixels(double px, double py) const;
+    // The inverse, for angles within ±90°; {cx, cy} when not valid.
+    void ToPixels(Degrees a, double& px, double& py) const;
+    // Pixels per degree of the offset `a` along one axis at the angle given (the local scale).
+    double PixelsPerDegreeAt(double degrees) const;
     // Pixels per unit of fscreen.
     double PixelsPerUnit() const { return ppu_; }
 

@@ -6,6 +6,7 @@
 #include "document/ByteArchive.h"
 #include "document/Cipher.h"
 #include "document/ParamBlock.h"
+#include "document/RecordBlocks.h"
 #include "util/RegularFile.h"
 
 namespace bv {
@@ -73,6 +74,7 @@ std::string EncodeDocumentFile(const PasswordBlock& password, const CParam& para
     payload.Bytes(password.data(), password.size());
     WriteParamBlock(payload, paramSaved, defdirectoryTail);
     raw.Store(payload);
+    WriteRecordBlocks(payload, raw);
     std::string& bytes = payload.Data();
     bytes.resize((bytes.size() + kCipherBlock - 1) / kCipherBlock * kCipherBlock, '\0');
     if (encrypted) {
@@ -124,6 +126,7 @@ ReadOutcome DecodeDocumentFile(std::string_view file, const CParam& param, const
         out.content.param = param;
         ReadParamBlock(in, out.content.param, h.version, out.warnings);
         out.content.raw.Load(in, h.version, out.content.param.idynmode != 0);
+        ReadRecordBlocks(in, out.content.raw);
     } catch (const FormatError& e) {
         out.status = Status::Fail(e.what());
         out.content = DocumentContent{};

@@ -51,6 +51,12 @@ const std::array kRules = {
     Ranged("idynupd", A, S::Integer, 10, 200),
     Ranged("fdynbrmin", A, S::Number, 0.001, 1),
     Ranged("fdynjump", A, S::Number, 0.25, 1),
+    // "Measurement", the group "Reliability checks"
+    Plain("icatch", A, S::Check),
+    Ranged("fcatchbs", A, S::Percent, 0, 25),
+    Ranged("fcatchfp", A, S::Percent, 0, 25),
+    Ranged("fcatchfn", A, S::Percent, 0, 25),
+    Ranged("icatchmin", A, S::Integer, 0, 50),
     // "Grid Structure"
     Ranged("nflashy", A, S::Integer, 2, 20),
     Plain("iautogrid", A, S::Check),

@@ -165,6 +165,15 @@ public:
     std::array<uint8_t, 40> reservedQuads{};    // five 8-byte values
     std::array<uint8_t, 256> reservedBytes{};
 
+    // --- "// Reliability Parameter" ---
+    // The catch trials of a run. Settings only: a measurement keeps what its run used in its
+    // catch-trial block, not in the parameter block.
+    int32_t icatch = 1;          // on
+    float fcatchbs = 0.11f;      // blind-spot checks per grid presentation
+    float fcatchfp = 0.05f;      // blank presentations
+    float fcatchfn = 0.04f;      // stronger flashes where one was seen
+    int32_t icatchmin = 12;      // blind-spot checks at least, in a run long enough
+
     // --- "// Account Parameter" ---
     std::string usersave;     // kCapUsersave
     std::string ipsavedaddr;  // kCapIpaddr

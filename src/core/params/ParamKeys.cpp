@@ -103,6 +103,14 @@ const std::array kFlash = {
     ParamKey{"iflashwidth4", K::Int, &CParam::iflashwidth4},
 };
 
+const std::array kReliability = {
+    ParamKey{"icatch", K::Int, &CParam::icatch},
+    ParamKey{"fcatchbs", K::Flt, &CParam::fcatchbs},
+    ParamKey{"fcatchfp", K::Flt, &CParam::fcatchfp},
+    ParamKey{"fcatchfn", K::Flt, &CParam::fcatchfn},
+    ParamKey{"icatchmin", K::Int, &CParam::icatchmin},
+};
+
 const std::array kAccount = {
     ParamKey{"usersave", K::Chr, &CParam::usersave, kCapUsersave},
     ParamKey{"ipsavedaddr", K::Chr, &CParam::ipsavedaddr, kCapIpaddr},
@@ -115,7 +123,8 @@ const std::array kAccount = {
 const std::array kGroups = {
     ParamGroup{"// CBlinkvale Parameter", kGeneral}, ParamGroup{"// CGrafics Parameter", kGrafics},
     ParamGroup{"// CDense Parameter", kDense},       ParamGroup{"// CRawdata Parameter", kRawdata},
-    ParamGroup{"// CFlash Parameter", kFlash},       ParamGroup{"// Account Parameter", kAccount},
+    ParamGroup{"// CFlash Parameter", kFlash},       ParamGroup{"// Reliability Parameter", kReliability, false},
+    ParamGroup{"// Account Parameter", kAccount},
 };
 
 const std::array kUnkeyed = {

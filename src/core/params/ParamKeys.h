@@ -26,6 +26,8 @@ struct ParamKey {
 struct ParamGroup {
     std::string_view comment;
     std::span<const ParamKey> keys;
+    // False for settings that measurement files do not carry in their parameter block.
+    bool inDocument = true;
 };
 
 std::span<const ParamGroup> SettingsGroups();

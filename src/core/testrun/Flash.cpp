@@ -289,6 +289,7 @@ HoldOutcome CFlash::HoldFlash(bool calibration, int32_t x, int32_t y, const Pen&
     {
         DrawingLockGuard guard(drawLock_);
         painter_.DrawCross(x, y, half_, pen);
+        lastShownCounter_ = clock.Now();
         if (calibration) {
             autoPhase.flashCounter = clock.Now();
         } else if (raw != nullptr && where != nullptr && pausedSinceFlash != nullptr) {
@@ -430,14 +431,21 @@ HoldOutcome CFlash::DrawCalibrationFlash(int32_t x, int32_t y) {
     return HoldFlash(true, x, y, flashPen_, event, nullptr, 0, nullptr, 0.0f, 0.0f, false, nullptr);
 }
 
-void CFlash::ShowPause(bool on) {
+void CFlash::ShowPause(bool on, const std::string& reason) {
     if (on) {
         if (!painter_.ready()) return;
         // Where the person is, and what the two keys do.
         const std::string progress = autoPhase.running != 0
                                          ? std::string("calibrating the flash size")
                                          : std::to_string(seqpos()) + " of " + std::to_string(total()) + " flashes";
-        const std::vector<std::string> lines{"PAUSED", progress, "ENTER continues, ESC ends the test"};
+        std::vector<std::string> lines{"PAUSED", progress, "ENTER continues, ESC ends the test"};
+        // The reason's own lines, under "PAUSED".
+        size_t at = 1;
+        for (size_t from = 0; !reason.empty() && from <= reason.size();) {
+            const size_t nl = std::min(reason.find('\n', from), reason.size());
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at++), reason.substr(from, nl - from));
+            from = nl + 1;
+        }
         {
             DrawingLockGuard guard(drawLock_);
             painter_.DrawPauseText(lines);

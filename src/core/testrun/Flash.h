@@ -22,6 +22,7 @@
 #include "analysis/RawData.h"
 #include "platform/Canvas.h"
 #include "platform/Clock.h"
+#include "testrun/CatchTrials.h"
 #include "testrun/FlashGrid.h"
 #include "testrun/FocusRing.h"
 #include "testrun/Sequence.h"
@@ -231,8 +232,14 @@ public:
     void EndRamp();
     // A calibration flash of the current size: drawn, timed into autoPhase.flashCounter, held.
     HoldOutcome DrawCalibrationFlash(int32_t x, int32_t y);
-    // The pause text on; off takes two seconds on the sleeper.
-    void ShowPause(bool on);
+    // A catch presentation (CatchFlash.cpp): a static flash of its own size and brightness, held
+    // and erased, recorded nowhere but by the caller; a blank one draws nothing. The size,
+    // brightness and pens of the test are the same afterwards. Its onset is lastShownCounter().
+    HoldOutcome DrawCatchFlash(const CatchPresentation& p);
+    int64_t lastShownCounter() const { return lastShownCounter_; }
+    // The pause text on; off takes two seconds on the sleeper. `reason`, when given, is shown
+    // under the first line (why the run paused by itself).
+    void ShowPause(bool on, const std::string& reason = {});
 
     // One frame of the focus ring, under the drawing lock. Called by the focus thread, or by
     // the driver in FocusMode::Stepped.
@@ -267,6 +274,8 @@ public:
     int32_t rampStep = -1;
     int32_t rampX = 0, rampY = 0;
     AutoPhaseState autoPhase;
+    // The run's catch trials; their record is the raw record's.
+    CatchTrials catchTrials;
     // Counts per second of the clock, for the calibration latencies.
     double counterFrequency = 3500000.0;
 
@@ -300,6 +309,7 @@ private:
     Pen flashPen_{};
     int32_t half_ = 0;
     int64_t flashDueMs_ = 0;
+    int64_t lastShownCounter_ = 0;  // clock counter of the flash drawn last
 
     // Created not set; first set by StartFocusThread.
     DrawingLock drawLock_;

@@ -63,6 +63,9 @@ int32_t SetUpRecord(CRawdata& raw, RunCopy& run, CParam& param, CParam& appParam
 
     run.njump = prompts;
     raw.SizeForRun(ncols, nrows, nscans, n);
+    // A new run: what an earlier run or file added after the record goes with it.
+    raw.catches = CatchRecord{};
+    raw.otherBlocks.clear();
     raw.rcscreen = screen;
 
     raw.dsumrt = 0;

@@ -201,6 +201,7 @@ bool RunController::PrepareTest() {
         return false;
     }
     flash.rampStep = -1;
+    BeginCatchTrials(seed);
     return true;
 }
 
@@ -358,6 +359,11 @@ void RunController::MainTick() {
         return;
     }
 
+    if (CatchTick()) {
+        busy_ = 0;
+        return;
+    }
+
     // Repeat decision.
     raw.bunanswered = raw.bpending;
     const bool repeat = raw.bunanswered != 0 && (run.irepeatm != 0 || pausedSinceFlash_);
@@ -392,6 +398,7 @@ void RunController::MainTick() {
         } else {
             flash.DrawPromptFlash(*where, *entry, repeat, raw, pausedSinceFlash_);
         }
+        flash.catchTrials.GridPresented();
         ArmMain(rampStarted ? 10000u : RandomSeparation(static_cast<uint32_t>(run.iseptime), flash.random));
         busy_ = 0;
         return;
@@ -466,7 +473,9 @@ void RunController::Answer(std::optional<int64_t> pressedAt) {
         }
         return;
     }
-    RecordAnswerAt(doc.m_raw, at, flash->drawSize, flash->brightness);
+    if (CatchTakesPress(at)) return;
+    const AnswerOutcome outcome = RecordAnswerAt(doc.m_raw, at, flash->drawSize, flash->brightness);
+    if (outcome != AnswerOutcome::Recorded) flash->catchTrials.StrayPress(RecordSeconds(at));
     const bool dynamic = doc.m_run.idynmode != 0;
     if (flash->seqpos() < flash->total()) {
         if (dynamic) {
@@ -487,6 +496,7 @@ void RunController::TogglePause() {
     paused_ = paused_ != 0 ? 0 : 1;
     if (paused_ != 0) pausedSinceFlash_ = true;
     flash->ShowPause(paused_ != 0);
+    if (paused_ == 0) flash->catchTrials.Resumed();
 }
 
 void RunController::ScreenLost() {
@@ -586,6 +596,7 @@ void RunController::WindowDown() {
 
 void RunController::Abort() {
     CFlash& flash = doc_->m_flash;
+    flash.catchTrials.Stop();
     flash.StopFocusThread();
     flash.CloseRunTimers();
     if (rampActive_ != 0) {
@@ -607,6 +618,7 @@ void RunController::Abort() {
 void RunController::EndOfRun() {
     CBlinkvaleDoc& doc = *doc_;
     CFlash& flash = doc.m_flash;
+    flash.catchTrials.Stop();
     flash.StopFocusThread();
     flash.CloseRunTimers();
     if (mainTimerSet_ != 0) {

@@ -170,6 +170,13 @@ private:
     bool PrepareAutoPhase();
     int32_t AutoStep();
     void EndOfRun();
+    // Catch trials (RunCatchTrials.cpp): set up after the grid; at a main tick, a catch
+    // presentation or a pause of theirs instead of the grid entry (true: the tick is used); a
+    // press they explain (true: the grid does not see it).
+    void BeginCatchTrials(uint32_t seed);
+    bool CatchTick();
+    bool CatchTakesPress(int64_t pressedAt);
+    double RecordSeconds(int64_t counter) const;
     // ESC, and a run that cannot go on: threads and timers stopped, window down, nothing
     // evaluated.
     void Abort();
