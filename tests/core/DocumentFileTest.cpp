@@ -10,6 +10,7 @@
 #include "document/Cipher.h"
 #include "document/DocumentFile.h"
 #include "document/ParamBlock.h"
+#include "document/TaggedBlocks.h"
 #include "params/ParamKeys.h"
 
 namespace bv {
@@ -540,6 +541,7 @@ TEST(DocumentFileProperty, RandomContentRoundTrips) {
     for (int round = 0; round < 40; ++round) {
         CParam p;
         for (const ParamGroup& group : SettingsGroups()) {
+            if (!group.inDocument) continue;  // settings the parameter block does not carry
             for (const ParamKey& key : group.keys) {
                 std::visit(
                     [&](auto field) {
@@ -617,6 +619,62 @@ TEST(DocumentFileProperty, RandomContentRoundTrips) {
         EXPECT_TRUE(out.content.param == p) << "round " << round;
         EXPECT_TRUE(out.content.raw.SameStoredFields(r)) << "round " << round;
     }
+}
+
+}  // namespace
+}  // namespace bv
+
+namespace bv {
+namespace {
+
+// The catch-trial block rides after the raw record: it reads back whole, plain and enciphered,
+// and the bytes up to the end of the raw record are exactly those of the file without it, so a
+// version-103 reader reads the same measurement from both.
+TEST(DocumentFileRoundTrip, CatchBlockAfterTheRecordLeavesThe103PartAlone) {
+    CParam p;
+    p.comment = "rechts";
+    CRawdata without = SmallRecord();
+    CRawdata with = without;
+    with.catches.present = true;
+    with.catches.blindSpotRate = 0.11f;
+    with.catches.blindSpot = {BlindSpotStatus::Found, -1, 400.5, 560.25, 5.0, 6.0, 1};
+    with.catches.events = {{CatchKind::BlindSpot, 12.5, 400, 560, 0.01f, 1.0f, 50.0f, 1, 0.41, -1},
+                           {CatchKind::StrayPress, 13.0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0.0, -1}};
+    for (const bool encrypted : {false, true}) {
+        const std::string a = Encode(p, without, encrypted, "pw");
+        const std::string b = Encode(p, with, encrypted, "pw");
+        const ReadOutcome outA = Decode(a, {"pw"});
+        const ReadOutcome outB = Decode(b, {"pw"});
+        ASSERT_TRUE(outA.status.ok) << outA.status.message;
+        ASSERT_TRUE(outB.status.ok) << outB.status.message;
+        EXPECT_FALSE(outA.content.raw.catches.present);
+        EXPECT_TRUE(outB.content.raw.SameStoredFields(with));
+        EXPECT_EQ(outB.content.raw.catches, with.catches);
+        if (!encrypted) {
+            // Same bytes up to the end of the raw record; the block starts with its magic there.
+            ByteWriter record;
+            without.Store(record);
+            const size_t rawEnd = b.find(std::string(reinterpret_cast<const char*>(kTaggedBlocksMagic.data()), 8));
+            ASSERT_NE(rawEnd, std::string::npos);
+            EXPECT_EQ(a.substr(kHeaderBytes, rawEnd - kHeaderBytes), b.substr(kHeaderBytes, rawEnd - kHeaderBytes));
+            EXPECT_EQ(a.substr(rawEnd - record.Size(), record.Size()), record.Data());
+        }
+    }
+}
+
+// A damaged block is a damaged file: nothing of it is opened.
+TEST(DocumentFileRefusal, DamagedCatchBlockRefusesTheFile) {
+    CRawdata r = SmallRecord();
+    r.catches.present = true;
+    r.catches.events = {{CatchKind::Blank, 3.0, 0, 0, 0.0f, 0.0f, 50.0f, 0, 0.0, -1}};
+    const std::string good = Encode(CParam{}, r);
+    const size_t magic = good.find(std::string(reinterpret_cast<const char*>(kTaggedBlocksMagic.data()), 8));
+    ASSERT_NE(magic, std::string::npos);
+    std::string payload = good.substr(kHeaderBytes);
+    payload[magic - kHeaderBytes + 12 + 12 + 76] = 9;  // the event's kind
+    const ReadOutcome out = Decode(Reseal(payload, 103));
+    EXPECT_FALSE(out.status.ok);
+    EXPECT_NE(out.status.message.find("catch-trial block is damaged"), std::string::npos) << out.status.message;
 }
 
 }  // namespace

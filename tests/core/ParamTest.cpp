@@ -397,6 +397,14 @@ std::vector<GroupExpectation> ExpectedGroups() {
              {"ucolbackg4", K::Ulg, &CParam::ucolbackg4},
              {"iflashwidth4", K::Int, &CParam::iflashwidth4},
          }},
+        {"// Reliability Parameter",
+         {
+             {"icatch", K::Int, &CParam::icatch},
+             {"fcatchbs", K::Flt, &CParam::fcatchbs},
+             {"fcatchfp", K::Flt, &CParam::fcatchfp},
+             {"fcatchfn", K::Flt, &CParam::fcatchfn},
+             {"icatchmin", K::Int, &CParam::icatchmin},
+         }},
         {"// Account Parameter",
          {
              {"usersave", K::Chr, &CParam::usersave, 256},
@@ -411,16 +419,19 @@ std::vector<GroupExpectation> ExpectedGroups() {
 
 TEST(ParamTestKeyTable, GroupOrderAndSizes) {
     const auto groups = SettingsGroups();
-    ASSERT_EQ(groups.size(), 6u);
+    ASSERT_EQ(groups.size(), 7u);
     const std::vector<std::string_view> comments = {"// CBlinkvale Parameter", "// CGrafics Parameter",
                                                     "// CDense Parameter",     "// CRawdata Parameter",
-                                                    "// CFlash Parameter",     "// Account Parameter"};
-    const std::vector<size_t> sizes = {21, 6, 14, 5, 57, 6};
+                                                    "// CFlash Parameter",     "// Reliability Parameter",
+                                                    "// Account Parameter"};
+    const std::vector<size_t> sizes = {21, 6, 14, 5, 57, 5, 6};
     for (size_t i = 0; i < groups.size(); ++i) {
         EXPECT_EQ(groups[i].comment, comments[i]) << "group " << i;
         EXPECT_EQ(groups[i].keys.size(), sizes[i]) << "group " << comments[i];
     }
-    EXPECT_EQ(AllKeys().size(), 109u);
+    EXPECT_EQ(AllKeys().size(), 114u);
+    // Only the reliability group is kept out of the document's parameter block.
+    for (const ParamGroup& g : groups) EXPECT_EQ(g.inDocument, g.comment != "// Reliability Parameter") << g.comment;
 }
 
 TEST(ParamTestKeyTable, EveryKeyNameTypeFieldAndCapacity) {
@@ -444,7 +455,7 @@ TEST(ParamTestKeyTable, EveryKeyNameTypeFieldAndCapacity) {
 TEST(ParamTestKeyTable, EveryKeyIsUnique) {
     std::set<std::string_view> seen;
     for (const ParamKey* k : AllKeys()) EXPECT_TRUE(seen.insert(k->key).second) << "duplicate key " << k->key;
-    EXPECT_EQ(seen.size(), 109u);
+    EXPECT_EQ(seen.size(), 114u);
 }
 
 TEST(ParamTestKeyTable, EveryKeyHasItsOwnField) {
@@ -575,7 +586,8 @@ const std::vector<std::string_view> kAcquisition = {
     "crsmax",    "crsmin",    "fcrsinc",    "fcrsure",      "icrsmax",    "icrsmin",    "icrsperi",
     "fcrpera",   "fcrperb",   "fcrperc",    "dlymax",       "dlymin",     "fsecure",    "fdycrsmax",
     "fdycrsmin", "fdynbrmin", "lfldytime",  "idynupd",      "fldynnorm",  "fdynjump",   "icolset",
-    "ucolflash1", "ucolbackg1", "iflashwidth1", "ucolflash2", "ucolbackg2", "iflashwidth2"};
+    "ucolflash1", "ucolbackg1", "iflashwidth1", "ucolflash2", "ucolbackg2", "iflashwidth2",
+    "icatch",    "fcatchbs",  "fcatchfp",   "fcatchfn",     "icatchmin"};
 
 const std::vector<std::string_view> kCalibration = {"fdisthead", "fscreen", "fpixpcm", "fshrink"};
 

@@ -43,7 +43,8 @@ public:
 };
 
 // An application with one new document whose settings make a small, quick run: a 3-row grid
-// on a 1920 × 1080 screen (5 columns), one scan, no AutoGrid.
+// on a 1920 × 1080 screen (5 columns), one scan, no AutoGrid, and no catch trials (these tests
+// follow the grid tick by tick; the catch trials have tests of their own).
 struct RunWorld {
     RunWorld() {
         app = std::make_unique<AppState>(prompt, system, "/nonexistent-blinkvale/Blinkvale.ini",
@@ -57,6 +58,7 @@ struct RunWorld {
         p.irepeatm = 1;
         p.dyntidf = 800;
         p.fdynjump = 0.2f;
+        p.icatch = 0;
         doc = std::make_unique<CBlinkvaleDoc>(*app);
         EXPECT_TRUE(doc->OnNewDocument(1e9));
     }

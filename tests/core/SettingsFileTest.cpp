@@ -204,6 +204,9 @@ const std::vector<std::string> kDefaultFileLines = {
     "ucolflash2 65535", "ucolbackg2 16711680", "iflashwidth2 2", "ucolflash3 255", "ucolbackg3 65280",
     "iflashwidth3 2", "ucolflash4 16777215", "ucolbackg4 0", "iflashwidth4 1",
     "",
+    "// Reliability Parameter",
+    "icatch 1", "fcatchbs 0.11", "fcatchfp 0.05", "fcatchfn 0.04", "icatchmin 12",
+    "",
     "// Account Parameter",
     "usersave ", "ipsavedaddr ", "idnumbr 00", "blnkvers ", "infovers 100", "defdirectory ",
 };
@@ -307,7 +310,7 @@ TEST(SettingsFileWrite, DefaultFileExactly) {
     SettingsFile file;
     EXPECT_EQ(file.WriteToBytes(p), CrLf(kDefaultFileLines));
     EXPECT_EQ(file.Lines(), kDefaultFileLines);
-    EXPECT_EQ(file.Lines().size(), 120u);
+    EXPECT_EQ(file.Lines().size(), 127u);
 }
 
 TEST(SettingsFileWrite, EveryLineEndsWithCrLf) {
@@ -325,7 +328,7 @@ TEST(SettingsFileWrite, EveryLineEndsWithCrLf) {
             EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "bare CR at " << i;
         }
     }
-    EXPECT_EQ(lfs, 120u);
+    EXPECT_EQ(lfs, 127u);
 }
 
 TEST(SettingsFileWrite, LineOrderAndGroupComments) {
@@ -415,9 +418,9 @@ TEST(SettingsFileWrite, WritingReplacesThePreviousLines) {
     file.ReadFromBytes(p, "nscan 3\r\nfoo bar\r\n");
     ASSERT_EQ(file.Lines().size(), 2u);
     file.WriteToBytes(p);
-    EXPECT_EQ(file.Lines().size(), 120u);
+    EXPECT_EQ(file.Lines().size(), 127u);
     file.WriteToBytes(p);
-    EXPECT_EQ(file.Lines().size(), 120u);
+    EXPECT_EQ(file.Lines().size(), 127u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -680,7 +683,7 @@ TEST(SettingsFileRead, ReadingReplacesThePreviousLines) {
     SettingsFile file;
     CParam p;
     file.WriteToBytes(p);
-    ASSERT_EQ(file.Lines().size(), 120u);
+    ASSERT_EQ(file.Lines().size(), 127u);
     file.ReadFromBytes(p, "nscan 3");
     EXPECT_EQ(file.Lines(), std::vector<std::string>{"nscan 3"});
 }
@@ -770,7 +773,7 @@ TEST(SettingsFileRoundTrip, SaveAndLoad) {
     EXPECT_EQ(read.usersave, "anna");
     EXPECT_EQ(read.ipsavedaddr, "192.168.1.20");
     EXPECT_EQ(read.defdirectory, "");
-    EXPECT_EQ(reader.Lines().size(), 120u);
+    EXPECT_EQ(reader.Lines().size(), 127u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -925,7 +928,7 @@ TEST(SettingsFileSave, WritesTheFileAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(s.ok) << s.message;
     EXPECT_EQ(ReadFile(path), SettingsFile().WriteToBytes(copy));
     EXPECT_EQ(dir.Entries(), (std::set<std::string>{"Blinkvale.ini", ".Blinkvale.ini.lock"}));
-    EXPECT_EQ(file.Lines().size(), 120u);
+    EXPECT_EQ(file.Lines().size(), 127u);
 }
 
 TEST(SettingsFileSave, ReplacesAnOldLongerFileCompletely) {

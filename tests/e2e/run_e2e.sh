@@ -75,10 +75,10 @@ mkdir -p "$BLINKVALE_CONFIG_DIR"
 # A quick test: 2 rows, one scan, short separations, no repeats, no calibration; static
 # flashes, or growing ramps mixed with prompt flashes.
 if [ "$MODE" = dynamic ]; then
-    "$CLI_BIN" settings set idynmode=1 iautomode=0 iautogrid=0 nflashy=2 nscan=1 dyntidf=300 irepeatm=0 \
+    "$CLI_BIN" settings set icatch=0 idynmode=1 iautomode=0 iautogrid=0 nflashy=2 nscan=1 dyntidf=300 irepeatm=0 \
         > /dev/null || fail "could not write the settings"
 else
-    "$CLI_BIN" settings set idynmode=0 iautomode=0 iautogrid=0 nflashy=2 nscan=1 dyntidf=300 irepeatm=0 \
+    "$CLI_BIN" settings set icatch=0 idynmode=0 iautomode=0 iautogrid=0 nflashy=2 nscan=1 dyntidf=300 irepeatm=0 \
         > /dev/null || fail "could not write the settings"
 fi
 

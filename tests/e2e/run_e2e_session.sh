@@ -39,12 +39,12 @@ e2e_under_xvfb "$0" "$@"
 
 if [ "$NAME" = killed_after_run ]; then
     # A quick complete test: 2 rows, short separations.
-    "$CLI_BIN" settings set idynmode=0 iautomode=0 iautogrid=0 nflashy=2 nscan=1 dyntidf=300 irepeatm=0 \
+    "$CLI_BIN" settings set icatch=0 idynmode=0 iautomode=0 iautogrid=0 nflashy=2 nscan=1 dyntidf=300 irepeatm=0 \
         > /dev/null || fail "could not write the settings"
 else
     # 3 rows (15 static flashes on 1280 × 720) a second or more apart: the run lasts long
     # enough for every step below.
-    "$CLI_BIN" settings set idynmode=0 iautomode=0 iautogrid=0 nflashy=3 nscan=1 dyntidf=1000 irepeatm=0 \
+    "$CLI_BIN" settings set icatch=0 idynmode=0 iautomode=0 iautogrid=0 nflashy=3 nscan=1 dyntidf=1000 irepeatm=0 \
         > /dev/null || fail "could not write the settings"
 fi
 age_settings

@@ -3,13 +3,15 @@
 // payload that gets a valid header (version and encryption from its first two bytes), so that
 // the fuzzer reaches the parameter and record parsers behind the checksum. A file that reads
 // is written again and must read back to the same bytes, and its `info --json` text must be
-// JSON that parses.
+// JSON that parses. The blocks after the record (catch trials) are read and judged too.
 
 #include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
 
+#include "analysis/BlindSpot.h"
+#include "analysis/Reliability.h"
 #include "document/ByteArchive.h"
 #include "document/DocumentFile.h"
 #include "InfoJson.h"
@@ -28,6 +30,10 @@ void Check(const std::string& file) {
     std::ostringstream json;
     bv::cli::WriteInfoJson(json, out.content);
     if (!nlohmann::json::accept(json.str())) __builtin_trap();
+    // What the page and the tools compute from the catch trials, on whatever the file holds.
+    const bv::Reliability reliability = bv::AssessReliability(out.content.raw);
+    if (bv::ReliabilityLine(reliability).empty()) __builtin_trap();
+    (void)bv::CheckBlindSpot(out.content.raw, out.content.param);
     const bool encrypted = out.content.header.encryption == 1;
     const std::string again = bv::EncodeDocumentFile(out.content.password, out.content.param, out.content.raw,
                                                      encrypted, out.content.header.tweak, nullptr);

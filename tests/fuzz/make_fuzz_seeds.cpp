@@ -1,5 +1,6 @@
 // Writes the seed inputs of fuzz_document into a folder: small valid payloads (plain and
-// enciphered, with and without records) in the form the target takes them.
+// enciphered, with and without records, with and without the catch-trial block after the record)
+// in the form the target takes them.
 
 #include <cstdio>
 #include <string>
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
     bv::PasswordBlock pw{};
     const std::string fuzz = "fuzz";
     std::copy(fuzz.begin(), fuzz.end(), pw.begin());
-    for (int n : {0, 2}) {
+    for (int n : {0, 2, 3}) {
         bv::CParam p;
         p.comment = n ? "seed" : "";
         bv::CRawdata r;
@@ -37,6 +38,19 @@ int main(int argc, char** argv) {
             r.flashes.push_back(bv::FlashRecord{});
         }
         r.responses.assign(static_cast<size_t>(2 * n), bv::ResponseRecord{});
+        if (n == 3) {
+            // The tagged blocks: our catch trials and one of a later version, kept unread.
+            r.catches.present = true;
+            r.catches.blindSpot = {bv::BlindSpotStatus::Found, 1, 1500.5, 600.25, 4.0, 5.0, 1};
+            r.catches.events = {{bv::CatchKind::BlindSpot, 1.5, 1500, 600, 0.01f, 1.0f, 50.0f, 1, 0.4, -1},
+                                {bv::CatchKind::FalseNegative, 2.5, 10, 20, 0.04f, 1.0f, 50.0f, 0, 0.0, 1},
+                                {bv::CatchKind::StrayPress, 3.0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0.0, -1}};
+            bv::TaggedBlock later;
+            later.tag = bv::Tag("ZZZZ");
+            later.version = 3;
+            later.bytes = "later";
+            r.otherBlocks.push_back(later);
+        }
         for (int encrypted : {0, 1}) {
             const std::string file = bv::EncodeDocumentFile(pw, p, r, encrypted == 1, 0x5EED, nullptr);
             // As a whole file, and as "version byte, encryption byte, payload".

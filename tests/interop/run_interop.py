@@ -131,6 +131,46 @@ class Runner:
             problems.append("unexpected colour warning: %r" % err[:300])
         self.record("info", case["name"], problems)
 
+    # -- files with catch trials ---------------------------------------------
+
+    def check_catch_block(self):
+        """Measurements made now carry their catch trials after the raw record. The
+        independent 103 reader must read them exactly as before (same counts, same
+        figures), find the tagged block where its record ends, and leave it unread;
+        our reader must give the block back, plain and enciphered."""
+        plain = self.path("catch-plain.vft")
+        enc = self.path("catch-enc.vft")
+        for p in (plain, enc):
+            if os.path.exists(p):
+                os.remove(p)
+        for name, path, password in (("plain", plain, None), ("enciphered", enc, "Fänger-7")):
+            problems = []
+            if password is None:
+                rc, _, err = self.run(["simulate", "-o", path, "--seed", "11"])
+            else:
+                rc, _, err = self.run(["convert", plain, path, "--encrypt", "--new-password", password])
+            if rc != 0:
+                self.record("catch-block", name, ["could not make the file: %s" % err.strip()[:400]])
+                continue
+            with open(path, "rb") as f:
+                data = f.read()
+            ref = V.read_vft(data, password)
+            got, err = self.info_json(path, password, problems=problems)
+            if got is not None:
+                problems += F.compare_file(ref, got)
+                catches = got["raw"].get("catch_trials")
+                if not catches or not catches.get("events"):
+                    problems.append("info --json shows no catch trials")
+                elif catches["blind_spot"]["status"] != "found":
+                    problems.append("blind spot not located: %r" % catches["blind_spot"])
+            payload = data[V.HEADER_SIZE:]
+            if password is not None:
+                payload = V.decipher(payload, V.ansi_encode(password), ref["header"]["tweak"])
+            end = ref["end_of_data"]
+            if payload[end:end + 8] != b"BVXT\r\n\x1a\n":
+                problems.append("the block does not follow the raw record: %r" % payload[end:end + 8])
+            self.record("catch-block", name, problems)
+
     # -- convert -------------------------------------------------------------
 
     def check_convert(self, name, case, extra_args, want_enc, out_password,
@@ -370,6 +410,7 @@ def main():
     r.check_convert("env-password", by_name["v102-enc-umlaut-pw"], [], 1,
                     "Kürbis-Überraschung-9", env_password="Kürbis-Überraschung-9")
     r.check_convert_refusals()
+    r.check_catch_block()
 
     for name, data, pw, msg in F.hostile_files():
         r.check_refusal(name, data, pw, msg)

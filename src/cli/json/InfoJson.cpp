@@ -1,5 +1,6 @@
 #include "InfoJson.h"
 
+#include "CatchJson.h"
 #include "JsonStream.h"
 
 namespace bv::cli {
@@ -142,6 +143,11 @@ void WriteRaw(JsonStream& j, const CRawdata& r) {
     single("ffixhor", r.ffixhor);
     single("ffixver", r.ffixver);
     integer("tmeasured", r.tmeasured);
+    // Stored after the 103 block; only files whose run had catch trials carry it.
+    if (r.catches.present) {
+        j.Key("catch_trials");
+        j.Value(CatchRecordJson(r.catches));
+    }
     j.EndObject();
 }
 

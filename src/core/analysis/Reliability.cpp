@@ -83,6 +83,9 @@ Reliability AssessReliability(const CRawdata& raw) {
         r.falseNegativeNote = "false negatives " + Count(r.falseNegatives, r.falseNegativeTrials) +
                               " (also high in damaged fields)";
     }
+    // A blind spot that could not be found twice, after the instruction, means both eyes open, a
+    // head far from the set distance or an eye that does not stay on the ring.
+    if (c.blindSpot.status == BlindSpotStatus::NotFound) r.reasons.push_back("blind spot not found");
     r.verdict = r.reasons.empty() ? Reliability::Verdict::Reliable : Reliability::Verdict::Low;
     if (r.verdict == Reliability::Verdict::Low && !r.falseNegativeNote.empty()) {
         r.reasons.push_back("false negatives " + Count(r.falseNegatives, r.falseNegativeTrials));
@@ -111,7 +114,7 @@ std::string ReliabilityVerdictLine(const Reliability& r) {
         line = "Reliable at the clinical limits";
         if (!r.falseNegativeNote.empty()) line += "; " + r.falseNegativeNote;
     }
-    if (!r.blindSpotFound) line += "; blind spot not found, fixation not checked";
+    if (!r.blindSpotFound) line += "; fixation not checked";
     return line;
 }
 

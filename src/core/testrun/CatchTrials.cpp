@@ -66,9 +66,13 @@ void CatchTrials::Begin(const CatchConfig& config, const CatchRunGeometry& geome
     if (check > 0 && config.minBlindSpotChecks > 0) {
         check = std::max(check, static_cast<float>(config.minBlindSpotChecks) / static_cast<float>(gridEntries));
     }
+    // Blanks and stronger flashes: at least the trials a rate needs to be judged.
+    const auto atLeast = [&](float rate) {
+        return rate > 0 ? std::max(rate, static_cast<float>(kMinTrialsPerKind) / static_cast<float>(gridEntries)) : rate;
+    };
     rates_[kCheck] = std::min(check, 0.5f);
-    rates_[kBlank] = std::min(config.blankRate, 0.5f);
-    rates_[kFalseNegative] = std::min(config.falseNegativeRate, 0.5f);
+    rates_[kBlank] = std::min(atLeast(config.blankRate), 0.5f);
+    rates_[kFalseNegative] = std::min(atLeast(config.falseNegativeRate), 0.5f);
     for (int k = 0; k < kKinds; ++k) {
         since_[k] = 0;
         gap_[k] = DrawGap(rates_[k]);
@@ -170,18 +174,23 @@ std::optional<CatchPresentation> CatchTrials::Decide(const CRawdata& raw, double
     }
     if (mode_ != Mode::Running || lastWasCatch_) return std::nullopt;
 
-    // The most overdue kind that can be shown now.
+    // The most overdue kind that can be shown now. Checks come after an answer (CheckAfterAnswer)
+    // unless one has waited too long for it.
     int best = -1;
     int32_t bestOver = -1;
-    for (int k = 0; k < kKinds; ++k) {
+    if (checkNext_ && checksOn_) {
+        best = kCheck;
+    }
+    for (int k = 0; k < kKinds && best < 0; ++k) {
         if (since_[k] < gap_[k]) continue;
-        if (k == kCheck && !checksOn_) continue;
+        if (k == kCheck && (!checksOn_ || since_[k] < gap_[k] * kCheckWaitGaps)) continue;
         const int32_t over = since_[k] - gap_[k];
         if (over > bestOver) {
             best = k;
             bestOver = over;
         }
     }
+    checkNext_ = false;
     if (best < 0) return std::nullopt;
     std::optional<CatchPresentation> p;
     if (best == kCheck) {
@@ -301,6 +310,14 @@ bool CatchTrials::TakePress(double t, double gridOnset) {
         return true;
     }
     return false;
+}
+
+std::optional<uint32_t> CatchTrials::CheckAfterAnswer() {
+    if (record_ == nullptr || mode_ != Mode::Running || !checksOn_ || lastWasCatch_) return std::nullopt;
+    if (since_[kCheck] < gap_[kCheck]) return std::nullopt;
+    checkNext_ = true;
+    const uint32_t span = kCheckDelayMaxMs - kCheckDelayMinMs;
+    return kCheckDelayMinMs + static_cast<uint32_t>(random_.Next()) * span / 32767u;
 }
 
 void CatchTrials::StrayPress(double t) {

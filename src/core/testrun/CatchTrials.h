@@ -67,6 +67,13 @@ public:
     static constexpr int kReminderWindow = 5;
     // Strength of a false-negative flash over the one seen at its position.
     static constexpr float kFalseNegativeGain = 4.0f;
+    // Blanks and stronger flashes a run aims at, whatever their rate (a rate is judged from 5).
+    static constexpr int32_t kMinTrialsPerKind = 6;
+    // A check waits for an answered grid flash this many mean gaps at most, then comes at a
+    // regular tick (a person who answers nothing is checked too).
+    static constexpr int32_t kCheckWaitGaps = 2;
+    // The wait from the press to the check, ms.
+    static constexpr uint32_t kCheckDelayMinMs = 250, kCheckDelayMaxMs = 450;
 
     // Sets up the run's catch trials into `record` (which it keeps filling until Stop). Nothing
     // happens unless config.on and the calibration gives a scale.
@@ -89,6 +96,10 @@ public:
     bool TakePress(double t, double gridOnset);
     // A press the grid did not take either.
     void StrayPress(double t);
+    // A grid flash was just answered. When a blind-spot check is due, it comes now, a moment
+    // after the press (the time in ms to wait), before the next grid flash: an eye that goes to
+    // the flashes it sees is then off the ring, and sees the check. None: no check now.
+    std::optional<uint32_t> CheckAfterAnswer();
     // Whether the run must pause now, and why. Checked at a main tick without a catch flash.
     CatchPause TakePause(double now);
     // The person resumed after a pause (of any kind).
@@ -123,6 +134,7 @@ private:
     int32_t since_[kKinds] = {0, 0, 0};
     int32_t gap_[kKinds] = {0, 0, 0};
     bool lastWasCatch_ = false;
+    bool checkNext_ = false;  // the next tick shows the check that an answer brought forward
     float catchSize_ = 0;
     std::optional<size_t> pendingLocate_;  // event of the locating flash awaiting its outcome
     int32_t attempts_ = 0;                 // locating attempts of this session

@@ -482,6 +482,11 @@ void RunController::Answer(std::optional<int64_t> pressedAt) {
             StopRamp();
             ArmMain(RandomSeparation(static_cast<uint32_t>(doc.m_run.iseptime), flash->random));
         }
+        // A blind-spot check due now comes a moment after this answer; the grid's own draw
+        // above is made all the same, so its sequence of separations stays.
+        if (outcome == AnswerOutcome::Recorded && rampActive_ == 0) {
+            if (const std::optional<uint32_t> wait = flash->catchTrials.CheckAfterAnswer()) ArmMain(*wait);
+        }
         return;
     }
     if (dynamic) StopRamp();

@@ -158,6 +158,14 @@ VirtualRunSummary VirtualRun::Run(CBlinkvaleDoc& doc) {
             controller.AbortRun();
             break;
         }
+        if (controller.paused() && !paused) {
+            // The run paused by itself (a reminder, the blind spot not found): the person reads
+            // the screen and goes on with ENTER.
+            ++summary.pauses;
+            ++summary.runPauses;
+            paused = true;
+            pauseEnd = rig_.clock().Now() + rig_.clock().CountsForMs(kReadingSeconds * 1000.0);
+        }
         const std::optional<VirtualTimers::Due> due = rig_.NextTimer();
         if (!due && !paused && presses_.empty()) {
             // Nothing can move the run on; a real window would wait for ever.

@@ -204,11 +204,15 @@ struct VirtualRunSummary {
     float calibrationSteps = 0;  // autoTrials
     int32_t presses = 0;       // key presses delivered
     int32_t pauses = 0;
+    int32_t runPauses = 0;     // pauses the run made by itself (catch trials)
     int64_t ringFrames = 0;
 };
 
 class VirtualRun {
 public:
+    // How long the observer reads a pause the run made by itself before pressing ENTER.
+    static constexpr double kReadingSeconds = 3.0;
+
     VirtualRun(Observer& observer, const VirtualRunOptions& options = {});
 
     // Starts a run on `doc` (a new document, or one whose measurement may be deleted) and
