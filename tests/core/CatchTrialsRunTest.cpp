@@ -16,6 +16,7 @@
 #include "document/AppState.h"
 #include "document/Document.h"
 #include "platform/Prompt.h"
+#include "QuietPrompt.h"
 #include "platform/SystemInfo.h"
 #include "testrun/CatchTrials.h"
 #include "testrun/SimulatedObserver.h"
@@ -23,14 +24,6 @@
 
 namespace bv {
 namespace {
-
-class QuietPrompt final : public Prompt {
-public:
-    void ShowMessage(const std::string& text, const std::string&, MessageIcon) override { messages.push_back(text); }
-    std::optional<std::string> AskPassword(bool) override { return std::nullopt; }
-    std::optional<std::string> AskSavePath(const std::string&) override { return std::nullopt; }
-    std::vector<std::string> messages;
-};
 
 // An eye that answers every flash it sees 0.4 s after it appears, ignores ramps until they are
 // large, and has a blind spot as long as `blindUntil` (seconds of the run) has not passed.

@@ -11,20 +11,13 @@
 #include "document/AppState.h"
 #include "document/Document.h"
 #include "platform/Prompt.h"
+#include "QuietPrompt.h"
 #include "platform/SystemInfo.h"
 #include "testrun/SimulatedObserver.h"
 #include "testrun/VirtualRun.h"
 
 namespace bv {
 namespace {
-
-class QuietPrompt final : public Prompt {
-public:
-    void ShowMessage(const std::string& text, const std::string&, MessageIcon) override { messages.push_back(text); }
-    std::optional<std::string> AskPassword(bool) override { return std::nullopt; }
-    std::optional<std::string> AskSavePath(const std::string&) override { return std::nullopt; }
-    std::vector<std::string> messages;
-};
 
 struct CellValue {
     Degrees centre;
