@@ -45,13 +45,18 @@ void CatchTrials::Begin(const CatchConfig& config, const CatchRunGeometry& geome
     angle_ = VisualAngle(geometry.screen, geometry.fscreen, geometry.fdisthead);
     if (!config.on || !angle_.Valid() || geometry.height <= 0 || gridEntries <= 0) return;
     config_ = config;
+    // Whatever a settings file held, the record stores rates a reader accepts.
+    for (float* rate : {&config_.blindSpotRate, &config_.blankRate, &config_.falseNegativeRate}) {
+        *rate = *rate > 0.0f ? std::min(*rate, 1.0f) : 0.0f;
+    }
+    config_.minBlindSpotChecks = std::max(0, config_.minBlindSpotChecks);
     geometry_ = geometry;
     record_ = &record;
     record.present = true;
-    record.blindSpotRate = config.blindSpotRate;
-    record.blankRate = config.blankRate;
-    record.falseNegativeRate = config.falseNegativeRate;
-    record.minBlindSpotChecks = config.minBlindSpotChecks;
+    record.blindSpotRate = config_.blindSpotRate;
+    record.blankRate = config_.blankRate;
+    record.falseNegativeRate = config_.falseNegativeRate;
+    record.minBlindSpotChecks = config_.minBlindSpotChecks;
     // Its own streams: the grid's generator draws exactly what it draws without catch trials.
     random_.Seed(seed ^ 0x5EED5EEDu);
     locator_ = BlindSpotLocator(seed ^ 0xB11D5707u);
@@ -62,17 +67,17 @@ void CatchTrials::Begin(const CatchConfig& config, const CatchRunGeometry& geome
     catchSize_ = static_cast<float>(bar * ppd / geometry.height);
 
     // Enough checks even in a short test: at least the minimum over the grid's entries.
-    float check = config.blindSpotRate;
-    if (check > 0 && config.minBlindSpotChecks > 0) {
-        check = std::max(check, static_cast<float>(config.minBlindSpotChecks) / static_cast<float>(gridEntries));
+    float check = config_.blindSpotRate;
+    if (check > 0 && config_.minBlindSpotChecks > 0) {
+        check = std::max(check, static_cast<float>(config_.minBlindSpotChecks) / static_cast<float>(gridEntries));
     }
     // Blanks and stronger flashes: at least the trials a rate needs to be judged.
     const auto atLeast = [&](float rate) {
         return rate > 0 ? std::max(rate, static_cast<float>(kMinTrialsPerKind) / static_cast<float>(gridEntries)) : rate;
     };
     rates_[kCheck] = std::min(check, 0.5f);
-    rates_[kBlank] = std::min(atLeast(config.blankRate), 0.5f);
-    rates_[kFalseNegative] = std::min(atLeast(config.falseNegativeRate), 0.5f);
+    rates_[kBlank] = std::min(atLeast(config_.blankRate), 0.5f);
+    rates_[kFalseNegative] = std::min(atLeast(config_.falseNegativeRate), 0.5f);
     for (int k = 0; k < kKinds; ++k) {
         since_[k] = 0;
         gap_[k] = DrawGap(rates_[k]);
@@ -93,9 +98,11 @@ void CatchTrials::Stop() {
 
 int32_t CatchTrials::DrawGap(float rate) {
     if (!(rate > 0)) return std::numeric_limits<int32_t>::max();
-    // Uniform in [0.5, 1.5] times the mean gap, so a person cannot learn the rhythm.
+    // Uniform in [0.5, 1.5] times the mean gap, so a person cannot learn the rhythm. A rate too
+    // small for any run is a gap no run reaches (and no overflow).
     const double u = 0.5 + static_cast<double>(random_.Next()) / 32767.0;
-    return std::max(1, static_cast<int32_t>(std::lround(u / rate)) - 1);
+    const double gap = std::min(u / static_cast<double>(rate), 1.0e6);
+    return std::max(1, static_cast<int32_t>(std::lround(gap)) - 1);
 }
 
 void CatchTrials::StartLocating() {
