@@ -72,6 +72,7 @@ TEST(ProtocolLines, StaticModeListInOrder) {
         "Timing Window Discrim.: 140 - 900 millisec",
         "Periphery Dyn. Enh. Mode: 0 / Factor: 3.0",
         "Spherical Mode: 0",
+        "Reliability not measured",  // the fixture's run had no catch trials
     };
     const std::vector<const DrawCall*> list = ParameterList(cv);
     EXPECT_EQ(TextsOf(list), expected);

@@ -250,6 +250,48 @@ TEST_F(SettingsSheets, AcquisitionOfAStoredMeasurementIsReadOnlyAndChangesNothin
     EXPECT_EQ(doc->m_param, paramBefore);
 }
 
+TEST_F(SettingsSheets, AcquisitionOfAStoredMeasurementShowsTheCatchTrialsItsRunUsed) {
+    // The catch-trial settings are in no file's parameter block, so a document read from a file
+    // holds today's settings there; what its run used is in its catch-trial block.
+    app.theParam.fcatchbs = 0.03f;
+    app.theParam.icatchmin = 30;
+    CBlinkvaleDoc stored(app);
+    ASSERT_TRUE(stored.OnNewDocument(1e9));
+    stored.m_raw.catches.present = true;
+    stored.m_raw.catches.blindSpotRate = 0.2f;
+    stored.m_raw.catches.blankRate = 0.06f;
+    stored.m_raw.catches.falseNegativeRate = 0.07f;
+    stored.m_raw.catches.minBlindSpotChecks = 7;
+    stored.m_acceptsMeasurement = 0;  // as after a save or a read
+    AcquisitionSheetData data = FillAcquisitionSheet(app, &stored);
+    EXPECT_TRUE(data.readOnly);
+    EXPECT_EQ(data.values.icatch, 1);
+    EXPECT_EQ(ShownValue(*FindFieldRule("fcatchbs"), data.values), 20);
+    EXPECT_EQ(ShownValue(*FindFieldRule("fcatchfp"), data.values), 6);
+    EXPECT_EQ(ShownValue(*FindFieldRule("fcatchfn"), data.values), 7);
+    EXPECT_EQ(data.values.icatchmin, 7);
+    // A run without catch trials (an older file) shows them off.
+    stored.m_raw.catches = CatchRecord{};
+    EXPECT_EQ(FillAcquisitionSheet(app, &stored).values.icatch, 0);
+
+    // A document still taking a measurement shows the settings its next run will use, and what is
+    // applied there reaches its working set and theParam.
+    stored.m_acceptsMeasurement = 1;
+    data = FillAcquisitionSheet(app, &stored);
+    EXPECT_FALSE(data.readOnly);
+    EXPECT_EQ(data.values.icatch, 1);
+    EXPECT_EQ(ShownValue(*FindFieldRule("fcatchbs"), data.values), 3);
+    EXPECT_EQ(data.values.icatchmin, 30);
+    data.values.icatch = 0;
+    StoreShown(*FindFieldRule("fcatchfn"), 9, data.values);
+    ASSERT_TRUE(ApplyAcquisitionSheet(app, &stored, data.values, true));
+    for (const CParam* p : {&stored.m_param, &app.theParam}) {
+        EXPECT_EQ(p->icatch, 0);
+        EXPECT_FLOAT_EQ(p->fcatchfn, 0.09f);
+        EXPECT_EQ(p->icatchmin, 30);
+    }
+}
+
 TEST_F(SettingsSheets, AcquisitionAppliesOnlyAModifiedSheet) {
     CParam values = FillAcquisitionSheet(app, nullptr).values;
     values.nscan = 4;

@@ -7,8 +7,9 @@
 #                name through File > Save As. The new file must carry the new screen size and the
 #                resolution that follows from it.
 #   acquisition  The settings file holds a slow dynamic test; the "Acquisition Parameter" sheet
-#                turns it into a short static one; a test run is then started with SPACE and
-#                answered. The saved measurement must have run with the sheet's values.
+#                turns it into a short static one without catch trials; a test run is then started
+#                with SPACE and answered. The saved measurement must have run with the sheet's
+#                values.
 # Exit 77: the tools are missing (skipped).
 #
 # Usage: run_e2e_settings.sh BLINKVALE BLINKVALE_CLI FLASH_OBSERVER ARTEFACT_DIR analysis|acquisition
@@ -134,7 +135,11 @@ acquisition)
     key Tab
     key space
     import -window root "$ARTEFACTS/e2e_settings_acquisition_sheet.png"
-    # The dynamic fields are disabled now: the next stop is OK.
+    # The dynamic fields are disabled now: the next stop is "Catch trials", switched off (the
+    # observer sees every flash, also in the blind spot, and the run would pause for it); its
+    # fields are disabled with it, so the next stop is OK.
+    key Tab
+    key space
     key Tab
     key space
     wait_gone '^Acquisition Parameter$' || fail "OK did not close the acquisition sheet"
@@ -158,6 +163,7 @@ acquisition)
     save_as "$OUT"
     quit_program
     "$CLI_BIN" info "$OUT" --json > "$WORK/info.json" || fail "the saved file cannot be read"
+    "$CLI_BIN" evaluate "$OUT" | grep -q "Reliability not measured" || fail "the run had catch trials"
     python3 - "$WORK/info.json" << 'PY' || fail "the run did not use what the sheet applied"
 import json, sys
 info = json.load(open(sys.argv[1]))

@@ -43,7 +43,8 @@ TEST_F(HelpMenu, ReadingTheResultsShowsTheDocumentationsText) {
     WhenModal<gui::CResultsHelpDlg>([&](gui::CResultsHelpDlg& dlg) {
         EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Reading the Results"));
         const QString shown = dlg.Text()->toPlainText();
-        for (const char* phrase : {"not a diagnosis", "-99.9", "blind spot", "Eye Fixation Quality", "Valid Hits:"})
+        for (const char* phrase : {"not a diagnosis", "-99.9", "blind spot", "Eye Fixation Quality", "Valid Hits:",
+                                   "Fixation losses", "Reliability not measured", "n/a", "1.96 times"})
             EXPECT_TRUE(shown.contains(QString::fromUtf8(phrase))) << phrase;
     });
     Frame().Commands().readingResults->trigger();

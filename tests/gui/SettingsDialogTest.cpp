@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,6 +26,7 @@
 #include "gui/settings/GfxDlgReg.h"
 #include "gui/settings/ResetDlg.h"
 #include "gui/settings/SheetPage.h"
+#include "params/FieldRules.h"
 
 namespace bv::guitest {
 namespace {
@@ -165,6 +167,82 @@ TEST_F(SettingsSheets, ASettingARunCannotUseIsRefusedWhenApplied) {
     });
     Frame().Commands().acquisition->trigger();
     EXPECT_NE(State().theParam.lfldytime, 50);
+}
+
+TEST_F(SettingsSheets, ReliabilityChecksTakeTheFieldRulesAndReachTheParam) {
+    const CParam factory;
+    WhenModal<CAcqDlgReg>([&](CAcqDlgReg& sheet) {
+        sheet.activateWindow();
+        SheetPage* page = PageNamed(sheet, "Measurement");
+        QCheckBox* on = page->Check("icatch");
+        ASSERT_NE(on, nullptr);
+        EXPECT_EQ(on->text(), QStringLiteral("Catch trials (blind-spot checks, false answers)"));
+        const auto* group = qobject_cast<const QGroupBox*>(on->parentWidget());
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->title(), QStringLiteral("Reliability checks"));
+        // The factory values, the rates in percent.
+        EXPECT_TRUE(on->isChecked());
+        EXPECT_EQ(page->Edit("fcatchbs")->text(), QStringLiteral("11"));
+        EXPECT_EQ(page->Edit("fcatchfp")->text(), QStringLiteral("5"));
+        EXPECT_EQ(page->Edit("fcatchfn")->text(), QStringLiteral("4"));
+        EXPECT_EQ(page->Edit("icatchmin")->text(), QStringLiteral("12"));
+        const char* fields[] = {"fcatchbs", "fcatchfp", "fcatchfn", "icatchmin"};
+        const char* captions[] = {"Blind-spot checks [%]", "Blank trials [%]", "Stronger flashes [%]",
+                                  "At least \u2026 blind-spot checks"};
+        for (size_t i = 0; i < 4; ++i) {
+            bool labelled = false;
+            for (const QLabel* label : group->findChildren<QLabel*>())
+                labelled |= label->buddy() == page->Edit(fields[i]) && label->text() == QString::fromUtf8(captions[i]);
+            EXPECT_TRUE(labelled) << fields[i];
+            EXPECT_TRUE(page->Edit(fields[i])->isEnabled()) << fields[i];
+        }
+
+        // Without catch trials the rates mean nothing: disabled, and enabled again with them.
+        Click(on);
+        for (const char* key : fields) EXPECT_FALSE(page->Edit(key)->isEnabled()) << key;
+        EXPECT_TRUE(sheet.ApplyButton()->isEnabled());
+        Click(on);
+        for (const char* key : fields) EXPECT_TRUE(page->Edit(key)->isEnabled()) << key;
+
+        // Out of the table's range: its message, the focus on the field, the sheet stays open.
+        Type(page->Edit("fcatchbs"), QStringLiteral("26"));
+        Click(sheet.OkButton());
+        EXPECT_TRUE(sheet.isVisible());
+        ASSERT_FALSE(prompt.messages.empty());
+        EXPECT_EQ(prompt.messages.back().text, RangeMessage(*FindFieldRule("fcatchbs")));
+        EXPECT_EQ(prompt.messages.back().text, "Enter an integer between 0 and 25.");
+        EXPECT_EQ(sheet.focusWidget(), page->Edit("fcatchbs"));
+        Type(page->Edit("fcatchbs"), QStringLiteral("20"));
+        Type(page->Edit("icatchmin"), QStringLiteral("51"));
+        Click(sheet.OkButton());
+        EXPECT_TRUE(sheet.isVisible());
+        EXPECT_EQ(prompt.messages.back().text, "Enter an integer between 0 and 50.");
+        EXPECT_EQ(sheet.focusWidget(), page->Edit("icatchmin"));
+
+        Type(page->Edit("icatchmin"), QStringLiteral("8"));
+        Type(page->Edit("fcatchfp"), QStringLiteral("0"));
+        Click(sheet.OkButton());
+        EXPECT_FALSE(sheet.isVisible());
+    });
+    Frame().Commands().acquisition->trigger();
+    EXPECT_EQ(State().theParam.icatch, 1);
+    EXPECT_FLOAT_EQ(State().theParam.fcatchbs, 0.20f);
+    EXPECT_FLOAT_EQ(State().theParam.fcatchfp, 0.0f);
+    EXPECT_FLOAT_EQ(State().theParam.fcatchfn, factory.fcatchfn);
+    EXPECT_EQ(State().theParam.icatchmin, 8);
+
+    // Switched off: the rates the user set stay for the day they are switched on again.
+    WhenModal<CAcqDlgReg>([&](CAcqDlgReg& sheet) {
+        SheetPage* page = PageNamed(sheet, "Measurement");
+        EXPECT_EQ(page->Edit("fcatchbs")->text(), QStringLiteral("20"));
+        Click(page->Check("icatch"));
+        Click(sheet.OkButton());
+        EXPECT_FALSE(sheet.isVisible());
+    });
+    Frame().Commands().acquisition->trigger();
+    EXPECT_EQ(State().theParam.icatch, 0);
+    EXPECT_FLOAT_EQ(State().theParam.fcatchbs, 0.20f);
+    EXPECT_EQ(State().theParam.icatchmin, 8);
 }
 
 TEST_F(SettingsSheets, AStoredMeasurementShowsItsAcquisitionReadOnly) {

@@ -1,8 +1,9 @@
 #!/bin/bash
-# Every word of the printed pages — the measurement page, the comparison and the trend — lies
-# inside the page at every paper size the program offers (A4 and letter, upright and across),
-# measured on the PDF's own text boxes, with a long user name and long file paths. The frame
-# itself is checked on the drawing calls by the core's tests.
+# Every word of the printed pages — the measurement page (with and without catch trials), the
+# comparison and the trend — lies inside the page at every paper size the program offers (A4 and
+# letter, upright and across), measured on the PDF's own text boxes, with a long user name and
+# long file paths. The frame itself is checked on the drawing calls by the core's tests (and for
+# the reliability lines in a real PDF by gui_tests).
 #
 # Usage: report_words_inside_test.sh BLINKVALE_CLI PDFTOTEXT
 set -eu
@@ -14,6 +15,9 @@ export BLINKVALE_CONFIG_DIR="$WORK/cfg"
 mkdir -p "$BLINKVALE_CONFIG_DIR" "$WORK/Dokumente/Augen/Gesichtsfeld/2026"
 M="$WORK/Dokumente/Augen/Gesichtsfeld/2026/Blinkvale-links-Nachkontrolle-0012.vft"
 "$CLI" simulate -o "$M" --seed 9 --set iautogrid=0 --set nflashy=5 > /dev/null
+# One without catch trials, as every file made before them: "Reliability not measured".
+O="$WORK/Dokumente/Augen/Gesichtsfeld/2026/Blinkvale-links-ohne-Kontrollen-0013.vft"
+"$CLI" simulate -o "$O" --seed 9 --set iautogrid=0 --set nflashy=5 --set icatch=0 > /dev/null
 D="$WORK/Dokumente/Augen/Gesichtsfeld/Verlaufskontrollen-nach-der-Operation/2026"
 mkdir -p "$D"
 series=()
@@ -29,7 +33,13 @@ for paper in A4 letter; do
         out="$WORK/$paper$orientation.pdf"
         "$CLI" report "$M" -o "$out" --paper "$paper" $orientation > /dev/null
         "$PDFTOTEXT" -bbox "$out" "$WORK/words.html"
-        python3 "$(dirname "$0")/words_inside.py" "$WORK/words.html" "report $paper$orientation" || fail=1
+        python3 "$(dirname "$0")/words_inside.py" "$WORK/words.html" "report $paper$orientation" \
+            losses pos. neg. || fail=1
+        out="$WORK/older-$paper$orientation.pdf"
+        "$CLI" report "$O" -o "$out" --paper "$paper" $orientation > /dev/null
+        "$PDFTOTEXT" -bbox "$out" "$WORK/words.html"
+        python3 "$(dirname "$0")/words_inside.py" "$WORK/words.html" "report without catch trials $paper$orientation" \
+            Reliability measured || fail=1
         out="$WORK/compare-$paper$orientation.pdf"
         "$CLI" compare "${series[0]}" "${series[1]}" -o "$out" --paper "$paper" $orientation > /dev/null
         "$PDFTOTEXT" -bbox "$out" "$WORK/words.html"

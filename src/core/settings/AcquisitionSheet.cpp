@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/CatchRecord.h"
 #include "document/AppState.h"
 #include "document/Document.h"
 #include "params/FieldRules.h"
@@ -17,6 +18,16 @@ void NarrowToPages(CParam& values) {
             StoreShown(rule, ShownValue(rule, values), values);
         }
     }
+}
+
+void ShowRunCatchTrials(const CatchRecord& run, CParam& values) {
+    values.icatch = run.present ? 1 : 0;
+    // A run without catch trials has no rates: the fields keep the set's, disabled by the box.
+    if (!run.present) return;
+    values.fcatchbs = run.blindSpotRate;
+    values.fcatchfp = run.blankRate;
+    values.fcatchfn = run.falseNegativeRate;
+    values.icatchmin = run.minBlindSpotChecks;
 }
 
 }  // namespace
@@ -36,6 +47,9 @@ AcquisitionSheetData FillAcquisitionSheet(const AppState& app, const CBlinkvaleD
         data.values.iautogrid = run.iautogrid;
         data.values.ftimemax = run.ftimemax;
         data.readOnly = active->m_acceptsMeasurement == 0;
+        // The catch trials are settings only, not in a file's parameter block: a stored
+        // measurement shows what its own run used (its catch-trial block), not today's settings.
+        if (data.readOnly) ShowRunCatchTrials(active->m_raw.catches, data.values);
     }
     NarrowToPages(data.values);
     return data;

@@ -18,8 +18,9 @@ struct AcquisitionSheetData {
 };
 
 // With an active document: its run copy for the mode, scan, interval, repeat, grid and time
-// fields, its working set for the rest; else theParam. Double fields are narrowed to single
-// precision as the pages hold them.
+// fields, its working set for the rest; else theParam. A stored measurement (read-only) shows the
+// catch trials its run used: none ("icatch" off) for a run without them. Double fields are
+// narrowed to single precision as the pages hold them.
 AcquisitionSheetData FillAcquisitionSheet(const AppState& app, const CBlinkvaleDoc* active);
 
 // A set the run controller would refuse (a ramp shorter than two updates, a flash held past

@@ -10,6 +10,7 @@
 #include "view/PageContext.h"
 #include "view/PageTexts.h"
 #include "view/Protocol.h"
+#include "view/ReliabilityNote.h"
 #include "view/StartPicture.h"
 
 namespace bv {
@@ -107,7 +108,7 @@ void DrawMeasurementPage(Canvas& canvas, const ViewState& view, const PageInput&
 
     canvas.SelectFont(ctx.m.LargeFont());
     DrawFixationQuality(ctx);
-    DrawBlindSpotNote(ctx);
+    DrawReliabilityNote(ctx, DrawBlindSpotNote(ctx, NotesTop(ctx)));
     DrawStatistics(ctx);
     DrawUserBlock(ctx);
     DrawPageTitle(ctx);

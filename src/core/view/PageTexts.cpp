@@ -88,20 +88,23 @@ void DrawFixationQuality(PageContext& ctx) {
     cv.SelectBrush(ctx.kit.hollowBrush);
 }
 
-void DrawBlindSpotNote(PageContext& ctx) {
-    if (ctx.in.noMeasurement) return;
-    const std::string note = BlindSpotNote(CheckBlindSpot(ctx.in.raw, ctx.in.paramSaved), ctx.in.paramSaved.fdisthead);
-    if (note.empty()) return;
-    // One line under the fixation-quality boxes (where they would be in static mode), left of the
-    // statistics column: space the page leaves empty, so nothing else moves.
-    Canvas& cv = ctx.canvas;
+int32_t NotesTop(const PageContext& ctx) {
     const MapBounds& b = ctx.bounds;
-    const int32_t top = TruncInt(b.bottom + TruncInt(2 * ctx.in.maps.layout.dlegposr * (b.bottom - b.top))) +
-                        ctx.m.largeStep + ctx.m.small / 2;
+    return TruncInt(b.bottom + TruncInt(2 * ctx.in.maps.layout.dlegposr * (b.bottom - b.top))) + ctx.m.largeStep +
+           ctx.m.small / 2;
+}
+
+int32_t DrawBlindSpotNote(PageContext& ctx, int32_t top) {
+    if (ctx.in.noMeasurement) return top;
+    const std::string note = BlindSpotNote(CheckBlindSpot(ctx.in.raw, ctx.in.paramSaved), ctx.in.paramSaved.fdisthead);
+    if (note.empty()) return top;
+    // One line, so that nothing else moves.
+    Canvas& cv = ctx.canvas;
     cv.SelectFont(ctx.m.SmallFont());
     cv.SetTextColor(kBlack);
-    DrawTextWithin(cv, Rect{b.left, top, ctx.m.x0, top + ctx.m.smallStep}, note,
+    DrawTextWithin(cv, Rect{ctx.bounds.left, top, ctx.m.x0, top + ctx.m.smallStep}, note,
                    textflag::kLeft | textflag::kTop | textflag::kSingleLine);
+    return top + ctx.m.smallStep;
 }
 
 void DrawStatistics(PageContext& ctx) {

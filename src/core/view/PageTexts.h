@@ -19,8 +19,12 @@ std::string PageTitle(int32_t idynmode);
 int32_t UserBlockTop(const PageContext& ctx);
 
 void DrawFixationQuality(PageContext& ctx);
-// The blind-spot check's line when the head distance does not fit (nothing otherwise).
-void DrawBlindSpotNote(PageContext& ctx);
+// Where the small lines under the fixation-quality boxes start (under the place the boxes have in
+// dynamic mode, in static mode too): space the page leaves empty, left of the statistics column.
+int32_t NotesTop(const PageContext& ctx);
+// The blind-spot check's line at `top` when the head distance does not fit (nothing otherwise).
+// Returns where a line under it starts (`top` when nothing was drawn).
+int32_t DrawBlindSpotNote(PageContext& ctx, int32_t top);
 void DrawStatistics(PageContext& ctx);
 void DrawUserBlock(PageContext& ctx);
 void DrawPageTitle(PageContext& ctx);

@@ -11,6 +11,7 @@
 #include "params/Param.h"
 #include "view/FlashOverlay.h"
 #include "view/Format.h"
+#include "view/ReliabilityNote.h"
 #include "view/TextFit.h"
 
 namespace bv {
@@ -117,12 +118,16 @@ std::vector<std::string> ProtocolParameterLines(const PageInput& in) {
     lines.push_back(FormatLine("Timing Window Discrim.: %d - %d millisec", Ms(raw.dreactime), Ms(raw.dwindow)));
     lines.push_back(FormatLine("Periphery Dyn. Enh. Mode: %d / Factor: %3.1f", s.icrsperi, static_cast<double>(s.fcrpera)));
     lines.push_back(FormatLine("Spherical Mode: %d", s.isphere));
-    // Last, so that no parameter line moves for it.
-    if (!in.noMeasurement) {
-        const std::string note = BlindSpotNote(CheckBlindSpot(raw, s), s.fdisthead);
-        if (!note.empty()) lines.push_back(note);
-    }
     return lines;
+}
+
+std::vector<NoteParagraph> ProtocolNotes(const PageInput& in) {
+    std::vector<NoteParagraph> notes;
+    if (in.noMeasurement) return notes;
+    const std::string note = BlindSpotNote(CheckBlindSpot(in.raw, in.paramSaved), in.paramSaved.fdisthead);
+    if (!note.empty()) notes.push_back({note, kBlack});
+    for (NoteParagraph& p : ReliabilityParagraphs(in.raw)) notes.push_back(std::move(p));
+    return notes;
 }
 
 void DrawProtocol(PageContext& ctx) {
@@ -175,6 +180,12 @@ void DrawProtocol(PageContext& ctx) {
         y += ctx.m.smallStep;
         TextOutWithin(cv, Point{listX, TruncInt(static_cast<double>(y))}, line, listRight);
     }
+    // The notes after the last parameter, so that no parameter line moves for them; wrapped,
+    // since they are longer than the column is wide, and ending above the footer.
+    const int32_t fh = std::max(ctx.m.small, TruncInt(in.param.ftextshft * ctx.m.small + 0.5f));
+    const Rect footer{d.left, d.bottom - fh, d.right, d.bottom};
+    DrawNoteParagraphs(cv, Rect{listX, TruncInt(static_cast<double>(y + ctx.m.smallStep)), listRight, footer.top},
+                       ProtocolNotes(in), ctx.m.smallStep);
 
     if (!in.banonym || in.bcommnt) {
         Rect c;
@@ -191,8 +202,6 @@ void DrawProtocol(PageContext& ctx) {
 
     cv.SelectFont(ctx.m.SmallFont());
     cv.SetTextColor(kProtocolBlue);
-    const int32_t fh = std::max(ctx.m.small, TruncInt(in.param.ftextshft * ctx.m.small + 0.5f));
-    const Rect footer{d.left, d.bottom - fh, d.right, d.bottom};
     cv.DrawText(footer, " Form vftV23", leftTop);
     cv.DrawText(footer, std::string("Blinkvale: ") + kDownloadSite + " ",
                 textflag::kRight | textflag::kTop | textflag::kSingleLine);

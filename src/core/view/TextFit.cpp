@@ -49,6 +49,48 @@ FittedText FitText(Canvas& cv, std::string_view text, int32_t width) {
     return out;
 }
 
+std::vector<std::string> WrapText(Canvas& cv, std::string_view text, int32_t width) {
+    // The pieces a line is made of: the parts between separators, each whole where it fits a line
+    // (its separator kept at its end), else word by word.
+    static constexpr std::string_view kSeparator = " \u00B7 ";
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    while (start < text.size()) {
+        const size_t at = text.find(kSeparator, start);
+        const size_t end = at == std::string_view::npos ? text.size() : at;
+        std::string part(text.substr(start, end - start));
+        if (at != std::string_view::npos) part += " \u00B7";
+        start = at == std::string_view::npos ? text.size() : at + kSeparator.size();
+        if (cv.TextExtent(part).cx <= width) {
+            if (part.find_first_not_of(' ') != std::string::npos) pieces.push_back(std::move(part));
+            continue;
+        }
+        size_t from = 0;
+        while (from < part.size()) {
+            const size_t space = std::min(part.find(' ', from), part.size());
+            if (space > from) pieces.push_back(part.substr(from, space - from));
+            from = space + 1;
+        }
+        // The separator is no word of its own: it stays with the word before it.
+        if (pieces.size() >= 2 && pieces.back() == "\u00B7") {
+            pieces.pop_back();
+            pieces.back() += " \u00B7";
+        }
+    }
+    std::vector<std::string> lines;
+    for (const std::string& piece : pieces) {
+        if (!lines.empty()) {
+            std::string longer = lines.back() + " " + piece;
+            if (cv.TextExtent(longer).cx <= width) {
+                lines.back() = std::move(longer);
+                continue;
+            }
+        }
+        lines.push_back(piece);
+    }
+    return lines;
+}
+
 void TextOutWithin(Canvas& cv, Point at, std::string_view text, int32_t right) {
     const FittedText fit = FitText(cv, text, right - at.x);
     const Font kept = cv.SelectFont(fit.font);

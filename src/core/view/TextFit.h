@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Canvas.h"
 
@@ -28,5 +29,11 @@ struct FittedText {
     Font font;
 };
 FittedText FitText(Canvas& cv, std::string_view text, int32_t width);
+
+// The text broken into lines no wider than `width` in the canvas's current font: at its
+// separators " \u00B7 " first (each kept at the end of its line), inside a part only where the part
+// alone is wider than a line, then at spaces. A word wider than a line stands on a line of its
+// own (TextOutWithin then fits it).
+std::vector<std::string> WrapText(Canvas& cv, std::string_view text, int32_t width);
 
 }  // namespace bv

@@ -45,9 +45,22 @@ CAcqDlgMeas::CAcqDlgMeas(QWidget* parent) : SheetPage(QStringLiteral("Measuremen
     dynamicGrid->setRowStretch(7, 1);
     staticGrid->setRowStretch(10, 1);
 
+    // Under the dynamic mode's group, which is shorter than the static one's.
+    auto* catchBox = new QGroupBox(QStringLiteral("Reliability checks"), this);
+    auto* catchGrid = new QGridLayout(catchBox);
+    catchGrid->addWidget(AddCheck("icatch", QStringLiteral("Catch trials (blind-spot checks, false answers)")), 0, 0, 1,
+                         2);
+    AddRow(catchGrid, 1, QStringLiteral("Blind-spot checks [%]"), "fcatchbs");
+    AddRow(catchGrid, 2, QStringLiteral("Blank trials [%]"), "fcatchfp");
+    AddRow(catchGrid, 3, QStringLiteral("Stronger flashes [%]"), "fcatchfn");
+    AddRow(catchGrid, 4, QStringLiteral("At least \u2026 blind-spot checks"), "icatchmin");
+    auto* rightColumn = new QVBoxLayout;
+    rightColumn->addWidget(dynamicBox);
+    rightColumn->addWidget(catchBox);
+
     auto* modes = new QHBoxLayout;
     modes->addWidget(staticBox);
-    modes->addWidget(dynamicBox);
+    modes->addLayout(rightColumn);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(modes);
     layout->addLayout(general);
@@ -81,6 +94,9 @@ void CAcqDlgMeas::UpdateEnabling() {
     Edit("dyntidf")->setEnabled(e.averageInterval);
     for (const char* key : {"fdycrsmin", "fdycrsmax", "lfldytime", "idynupd", "fdynbrmin", "fdynjump"})
         Edit(key)->setEnabled(e.dynamicControls);
+    // The rates and the minimum mean nothing without catch trials.
+    for (const char* key : {"fcatchbs", "fcatchfp", "fcatchfn", "icatchmin"})
+        Edit(key)->setEnabled(Check("icatch")->isChecked());
 }
 
 }  // namespace bv::gui

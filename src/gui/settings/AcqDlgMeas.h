@@ -1,6 +1,7 @@
 #pragma once
 // "Measurement" page of the acquisition sheet: static (automatic) and dynamic flash modes,
-// separation times, response time, repeats and scans.
+// separation times, response time, repeats and scans, and the catch trials that tell how far a
+// result can be trusted ("Reliability checks").
 
 #include "gui/settings/SheetPage.h"
 
