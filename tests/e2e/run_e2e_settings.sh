@@ -114,7 +114,7 @@ PY
     ;;
 acquisition)
     # A slow dynamic test in the settings file; the sheet makes it static and quick.
-    "$CLI_BIN" settings set icatch=0 idynmode=1 iautomode=0 iautogrid=0 nflashy=2 nscan=2 dyntidf=900 irepeatm=1 \
+    "$CLI_BIN" settings set icatch=1 idynmode=1 iautomode=0 iautogrid=0 nflashy=2 nscan=2 dyntidf=900 irepeatm=1 \
         > /dev/null || fail "could not write the settings"
     start_app
     xdotool windowfocus --sync "$MAIN" 2> /dev/null
