@@ -76,8 +76,9 @@ expect noeyeopt 0 "$CLI" compare "$WORK/r1.vft" "$WORK/n1.vft" --eye right
 [ ! -s "$WORK/noeyeopt.err" ] || fail "noeyeopt: warned although --eye said"
 
 # evaluate --json checks the geometry: a few seeds each eye at the factory settings, the observer
-# at the set distance and 20 % farther. The detector misses the distance in about one test of ten
-# at 120 % (bench/blind_spot_study.py measures 50 seeds), so one of the six may say it fits.
+# at the set distance and 20 % farther. The blind spot the run locates misses the distance in about
+# one test of twenty at 120 % (bench/reliability_study.py measures 100 seeds), so one of the six
+# may say it fits.
 fitsfar=0
 for eye in right left; do
     for seed in 1 2 3; do
@@ -88,7 +89,9 @@ for eye in right left; do
 import json, sys
 eye, far = sys.argv[1], sys.argv[2]
 b = json.load(sys.stdin)["blind_spot"]
-assert set(b) == {"found", "x", "y", "eye", "distance_fits", "suggested_distance"}, b
+assert set(b) == {"found", "source", "x", "y", "eye", "distance_fits", "suggested_distance", "tolerance_deg",
+                  "uncertainty_deg"}, b
+assert b["source"] == "mapped", b  # located by the run itself
 assert b["found"] and b["eye"] == eye, b
 if far == "":
     assert b["distance_fits"], b
