@@ -21,16 +21,6 @@ struct CompareOptions {
     PageOutput page;
 };
 
-Json MeasurementJson(const MeasurementFacts& m) {
-    return {{"file", m.name},
-            {"hits", m.hits},
-            {"missed", m.missed},
-            {"outside", m.outside},
-            {"repeats", m.repeats},
-            {"fixation_horizontal", Float32(m.fixationHorizontal)},
-            {"fixation_vertical", Float32(m.fixationVertical)}};
-}
-
 Json ComparisonJson(const Series& s, const Comparison& c) {
     Json cells = Json::array();
     for (const CellDifference& d : c.cells) {
@@ -71,6 +61,7 @@ void PrintComparison(const Series& s, const Comparison& c) {
                     m == &a ? "A" : "B", m->hits, m->missed, m->outside, m->repeats,
                     static_cast<double>(m->fixationHorizontal), static_cast<double>(m->fixationVertical));
     }
+    std::printf("A: %s\nB: %s\n", ReliabilityTextLine(a).c_str(), ReliabilityTextLine(b).c_str());
     std::printf("Common grid: %.1f deg cells, %zu compared\n", c.grid.step, c.summary.cells);
     std::printf("Mean difference B - A: %+.2f dB\n", c.summary.meanDiff);
     std::printf("Beyond the test-retest limit of +-%.1f dB (provisional): %zu worse, %zu better\n", c.limitDb,

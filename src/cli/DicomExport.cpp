@@ -1,6 +1,7 @@
 #include "DicomExport.h"
 
 #include <iostream>
+#include <vector>
 
 #include "CliDocument.h"
 #include "VisualFieldDicom.h"
@@ -8,7 +9,9 @@
 namespace bv::cli {
 
 void AddDicomExportOptions(CLI::App& cmd, DicomCliOptions& o) {
-    cmd.add_option("--eye", o.eye, "dicom: the eye tested, left or right (default: the eye the comment names)");
+    cmd.add_option("--eye", o.eye,
+                   "dicom: the eye tested, left or right (default: the side of the blind spot the test located, "
+                   "else the eye the comment names)");
     cmd.add_option("--patient-name", o.patientName, "dicom: the patient's name, as Family^Given (default: none)");
     cmd.add_option("--patient-id", o.patientId, "dicom: the patient's ID (default: none)");
 }
@@ -45,11 +48,13 @@ int ExportDicom(const std::string& file, const std::string& out, const std::stri
         std::cerr << named.message << " (--eye left|right)\n";
         return 1;
     }
-    const Status written = dicom::WriteVisualFieldDicom(*doc, o, out);
+    std::vector<std::string> warnings;
+    const Status written = dicom::WriteVisualFieldDicom(*doc, o, out, &warnings);
     if (!written) {
         std::cerr << written.message << '\n';
         return 2;
     }
+    for (const std::string& w : warnings) std::cerr << "Warning: " << file << ": " << w << '\n';
     return 0;
 }
 

@@ -4,10 +4,13 @@
 #include <memory>
 #include <sstream>
 
+#include "CatchJson.h"
 #include "CliDocument.h"
 #include "Commands.h"
 #include "DicomExport.h"
 #include "JsonDump.h"
+#include "analysis/BlindSpot.h"
+#include "analysis/Reliability.h"
 #include "analysis/VisualAngle.h"
 #include "Output.h"
 
@@ -90,7 +93,68 @@ std::string Csv(const std::vector<FlashRow>& rows) {
     return out.str();
 }
 
-std::string JsonText(const std::vector<FlashRow>& rows) {
+// The catch events after the flash table: an empty line, then a header of their own whose first
+// column ("catch_kind") no flash row has, so a reader of the flash table can stop at the empty
+// line and a spreadsheet shows the two tables one below the other. Cells that do not apply to
+// an event (the place of a blank, the answer of a stray press) are empty.
+std::string CatchCsv(const CBlinkvaleDoc& doc) {
+    const CRawdata& r = doc.m_raw;
+    const VisualAngle angle(r.rcscreen, doc.m_param.fscreen, doc.m_param.fdisthead);
+    std::ostringstream out;
+    out << "\ncatch_kind,onset_s,x_px,y_px,x_deg,y_deg,size,brightness,duration_ms,answered,response_time_ms,"
+           "grid_index\n";
+    char text[512];
+    for (const CatchEvent& e : r.catches.events) {
+        const bool drawn = e.kind != CatchKind::StrayPress && e.kind != CatchKind::Blank;
+        std::string place = ",,,";
+        std::string stimulus = ",,";
+        if (drawn) {
+            const Degrees d = angle.FromPixels(e.x, e.y);
+            std::snprintf(text, sizeof text, "%d,%d,%.3f,%.3f", e.x, e.y, d.x, d.y);
+            place = text;
+            std::snprintf(text, sizeof text, "%.9g,%.9g,%.9g", static_cast<double>(e.size),
+                          static_cast<double>(e.brightness), static_cast<double>(e.durationMs));
+            stimulus = text;
+        }
+        std::string answer = ",";
+        if (e.kind != CatchKind::StrayPress) {
+            std::snprintf(text, sizeof text, "%d,", e.answered ? 1 : 0);
+            answer = text;
+            if (e.answered) {
+                std::snprintf(text, sizeof text, "%.3f", e.rt * 1000.0);
+                answer += text;
+            }
+        }
+        const std::string index = e.gridIndex >= 0 ? std::to_string(e.gridIndex) : "";
+        std::snprintf(text, sizeof text, "%s,%.6f,", CatchKindName(e.kind), e.onset);
+        out << text << place << ',' << stimulus << ',' << answer << ',' << index << '\n';
+    }
+    return out.str();
+}
+
+// The blind spot the run located, in pixels and in the degrees of the flash rows.
+Json LocatedBlindSpotJson(const CBlinkvaleDoc& doc) {
+    const LocatedBlindSpot& b = doc.m_raw.catches.blindSpot;
+    const char* status = b.status == BlindSpotStatus::Found      ? "found"
+                         : b.status == BlindSpotStatus::NotFound ? "not found"
+                                                                 : "not tried";
+    Json j = {{"status", status}};
+    if (b.status != BlindSpotStatus::Found) return j;
+    j["eye"] = b.side > 0 ? "right" : "left";
+    j["x_px"] = Float64(b.x);
+    j["y_px"] = Float64(b.y);
+    const BlindSpotCheck c = MappedBlindSpot(doc.m_raw, doc.m_param.fscreen, doc.m_param.fdisthead);
+    if (c.found) {
+        j["x_deg"] = Float64(c.centre.x);
+        j["y_deg"] = Float64(c.centre.y);
+        j["sd_x_deg"] = Float64(c.uncertainty.x);
+        j["sd_y_deg"] = Float64(c.uncertainty.y);
+    }
+    j["locations"] = b.locations;
+    return j;
+}
+
+std::string JsonText(const CBlinkvaleDoc& doc, const std::vector<FlashRow>& rows) {
     Json a = Json::array();
     for (const FlashRow& r : rows) {
         a.push_back({{"slot", r.slot},
@@ -107,7 +171,17 @@ std::string JsonText(const std::vector<FlashRow>& rows) {
                      {"hit", r.hit},
                      {"response_time_ms", r.hit ? Float64(r.rtMs) : Json(nullptr)}});
     }
-    return a.dump(2) + "\n";
+    const CRawdata& raw = doc.m_raw;
+    // A file without catch trials keeps the plain array it always had.
+    if (!raw.catches.present) return a.dump(2) + "\n";
+    Json events = Json::array();
+    for (const CatchEvent& e : raw.catches.events)
+        events.push_back(CatchEventJson(e, raw, doc.m_param.fscreen, doc.m_param.fdisthead));
+    const Json out = {{"flashes", std::move(a)},
+                      {"catch_trials", std::move(events)},
+                      {"reliability", ReliabilityJson(AssessReliability(raw))},
+                      {"blind_spot", LocatedBlindSpotJson(doc)}};
+    return out.dump(2) + "\n";
 }
 
 int Export(const ExportOptions& o) {
@@ -125,7 +199,13 @@ int Export(const ExportOptions& o) {
     CBlinkvaleDoc* doc = session.Open(o.file, status);
     if (doc == nullptr) return status;
     const std::vector<FlashRow> rows = Rows(*doc);
-    const std::string text = o.format == "csv" ? Csv(rows) : JsonText(rows);
+    std::string text;
+    if (o.format == "csv") {
+        text = Csv(rows);
+        if (doc->m_raw.catches.present) text += CatchCsv(*doc);
+    } else {
+        text = JsonText(*doc, rows);
+    }
     if (toStdout) {
         std::cout << text;
         return 0;
@@ -137,7 +217,8 @@ int Export(const ExportOptions& o) {
 
 void AddExportCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<ExportOptions>();
-    CLI::App* cmd = app.add_subcommand("export", "One row per flash, for a spreadsheet or R");
+    CLI::App* cmd = app.add_subcommand(
+        "export", "One row per flash, for a spreadsheet or R; then the catch trials, when the test had them");
     cmd->add_option("FILE", options->file, "The .vft file")->required();
     cmd->add_option("--format", options->format, "csv, json or dicom")->capture_default_str();
     cmd->add_option("-o,--output", options->out, "A new output file, never replacing an existing one (default: standard output)");

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "CatchJson.h"
 #include "CliDocument.h"
 
 namespace bv::cli {
@@ -14,6 +15,24 @@ bool HasExtension(const std::string& path, const std::string& tail) {
         if (std::tolower(static_cast<unsigned char>(c)) != tail[k]) return false;
     }
     return true;
+}
+
+std::string ReliabilityTextLine(const MeasurementFacts& m) {
+    const Reliability& r = m.reliability;
+    std::string line = ReliabilityLine(r);
+    if (r.measured) line += std::string(" - ") + VerdictName(r.verdict);
+    return line;
+}
+
+Json MeasurementJson(const MeasurementFacts& m) {
+    return {{"file", m.name},
+            {"hits", m.hits},
+            {"missed", m.missed},
+            {"outside", m.outside},
+            {"repeats", m.repeats},
+            {"fixation_horizontal", Float32(m.fixationHorizontal)},
+            {"fixation_vertical", Float32(m.fixationVertical)},
+            {"reliability", ReliabilityJson(m.reliability)}};
 }
 
 std::optional<Series> LoadSeries(const SeriesRequest& request, int& status) {
@@ -49,6 +68,8 @@ std::optional<Series> LoadSeries(const SeriesRequest& request, int& status) {
         return std::nullopt;
     }
     for (const std::string& w : eye.warnings) std::cerr << "Warning: " << w << '\n';
+    // A low one is named, never refused: its changes may be the person's answers, not the field.
+    for (const std::string& w : LowReliabilityWarnings(series.measurements)) std::cerr << "Warning: " << w << '\n';
     series.eye = eye.eye;
     return series;
 }

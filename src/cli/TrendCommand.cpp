@@ -25,10 +25,11 @@ struct TrendOptions {
 };
 
 Json TrendJson(const Series& s, const SeriesTrend& t) {
-    Json files = Json::array(), dates = Json::array(), cells = Json::array();
+    Json files = Json::array(), dates = Json::array(), cells = Json::array(), measurements = Json::array();
     for (const MeasurementFacts& m : s.measurements) {
         files.push_back(m.name);
         dates.push_back(UtcDate(m.measuredAt));
+        measurements.push_back(MeasurementJson(m));
     }
     for (const CellTrend& c : t.result.cells) {
         const Degrees at = t.grid.Centre(c.cell);
@@ -46,12 +47,16 @@ Json TrendJson(const Series& s, const SeriesTrend& t) {
               {"grid_step_deg", t.grid.step},
               {"cells", t.result.cells.size()},
               {"declining_cells", t.declining},
-              {"cell_level", kCellDeclineLevel}}}};
+              {"cell_level", kCellDeclineLevel},
+              {"measurements", measurements}}}};
 }
 
 void PrintTrend(const Series& s, const SeriesTrend& t) {
     std::printf("Measurements in date order:\n");
-    for (const MeasurementFacts& m : s.measurements) std::printf("  %s  %s\n", UtcDate(m.measuredAt).c_str(), m.name.c_str());
+    for (const MeasurementFacts& m : s.measurements) {
+        std::printf("  %s  %s\n", UtcDate(m.measuredAt).c_str(), m.name.c_str());
+        std::printf("              %s\n", ReliabilityTextLine(m).c_str());
+    }
     std::printf("Eye: %s\n", s.eye ? EyeName(*s.eye) : "not named");
     std::printf("Common grid: %.1f deg cells, %zu with a slope\n", t.grid.step, t.result.cells.size());
     std::printf("Slope in dB per year (top row first, '.' no slope, '*' declining at p < %.2f):\n", kCellDeclineLevel);

@@ -60,6 +60,34 @@ std::optional<Eye> EyeNamedIn(const std::string& comment) {
     return left ? Eye::Left : Eye::Right;
 }
 
+const char* EyeWord(Eye eye) { return eye == Eye::Left ? "left" : "right"; }
+
+LateralityChoice ChooseLaterality(const std::optional<Eye>& given, const std::optional<Eye>& located,
+                                  const std::string& comment) {
+    LateralityChoice c;
+    const std::optional<Eye> named = EyeNamedIn(comment);
+    if (given) {
+        c.eye = given;
+        if (located && *located != *given) {
+            c.warnings.push_back(std::string("The eye given is the ") + EyeWord(*given) +
+                                 ", but the blind spot located during the test shows the " + EyeWord(*located) +
+                                 " eye; exported as the " + EyeWord(*given) + " eye, as given.");
+        }
+        return c;
+    }
+    if (located) {
+        c.eye = located;
+        if (named && *named != *located) {
+            c.warnings.push_back(std::string("The comment names the ") + EyeWord(*named) +
+                                 " eye, but the blind spot located during the test shows the " + EyeWord(*located) +
+                                 " eye; exported as the " + EyeWord(*located) + " eye.");
+        }
+        return c;
+    }
+    c.eye = named;
+    return c;
+}
+
 const char* LateralityCode(Eye eye) { return eye == Eye::Left ? "L" : "R"; }
 
 }  // namespace bv::dicom

@@ -16,6 +16,8 @@
 #include <system_error>
 
 #include "VisualFieldExam.h"
+#include "analysis/BlindSpot.h"
+#include "analysis/Reliability.h"
 #include "document/Document.h"
 #include "util/AtomicFile.h"
 
@@ -196,23 +198,78 @@ void PutTestParameters(Builder& b, const VisualFieldExam& exam) {
         .Fl(DCM_StimulusPresentationTime, exam.flashDurationMs);
 }
 
+// Counts in a US attribute.
+Uint16 Quantity(int n) { return static_cast<Uint16>(std::clamp(n, 0, 65535)); }
+
+bool Exceeds(int k, int n, double limit, bool inclusive) {
+    const double rate = n > 0 ? static_cast<double>(k) / n : 0.0;
+    return inclusive ? rate >= limit : rate > limit;
+}
+
 void PutReliability(Builder& b, const VisualFieldExam& exam) {
+    const Reliability& r = exam.reliability;
     Builder fixation = b.Item(DCM_FixationSequence);
     fixation.Code(DCM_FixationMonitoringCodeSequence, kLocalScheme, "RTFIX",
                   "Fixation estimated from response times");
-    // Fixation is rated, not counted: no checks, no losses to report.
-    fixation.Str(DCM_ExcessiveFixationLossesDataFlag, "NO");
-    // No catch trials: false answers are not provoked.
-    b.Item(DCM_VisualFieldCatchTrialSequence)
-        .Str(DCM_CatchTrialsDataFlag, "NO")
-        .Str(DCM_FalseNegativesEstimateFlag, "NO")
-        .Str(DCM_ExcessiveFalseNegativesDataFlag, "NO")
-        .Str(DCM_FalsePositivesEstimateFlag, "NO")
-        .Str(DCM_ExcessiveFalsePositivesDataFlag, "NO");
+    // Checks at the located blind spot are the standard's blind-spot monitoring: a press there is
+    // a fixation loss. Without catch trials (or a blind spot to place them in) fixation is rated,
+    // not counted: no checks, no losses to report.
+    const bool monitored = r.measured && r.blindSpotFound;
+    if (monitored) {
+        fixation.Code(DCM_FixationMonitoringCodeSequence, "DCM", "111844", "Blind Spot Monitoring")
+            .Us(DCM_FixationCheckedQuantity, Quantity(r.fixationChecks))
+            .Us(DCM_PatientNotProperlyFixatedQuantity, Quantity(r.fixationLosses));
+    }
+    // Judged, as the reliability verdict judges, only with enough checks.
+    const bool fixationJudged = monitored && r.fixationChecks >= kMinTrials;
+    fixation.Str(DCM_ExcessiveFixationLossesDataFlag, fixationJudged ? "YES" : "NO");
+    if (fixationJudged) {
+        fixation.Str(DCM_ExcessiveFixationLosses,
+                     Exceeds(r.fixationLosses, r.fixationChecks, kFixationLossLimit, true) ? "YES" : "NO");
+    }
+
+    Builder catches = b.Item(DCM_VisualFieldCatchTrialSequence);
+    if (!r.measured) {
+        // No catch trials: false answers are not provoked.
+        catches.Str(DCM_CatchTrialsDataFlag, "NO")
+            .Str(DCM_FalseNegativesEstimateFlag, "NO")
+            .Str(DCM_ExcessiveFalseNegativesDataFlag, "NO")
+            .Str(DCM_FalsePositivesEstimateFlag, "NO")
+            .Str(DCM_ExcessiveFalsePositivesDataFlag, "NO");
+    } else {
+        // Negative catch trials: much stronger flashes where one was seen. Blank presentations are
+        // the positive ones. The estimate of false positives is the share of presses that no
+        // presentation explains, over all presentations, in percent.
+        const bool negativesJudged = r.falseNegativeTrials >= kMinTrials;
+        const bool blanksJudged = r.blankTrials >= kMinTrials;
+        const bool timingJudged = r.presentations >= kMinTrials;
+        catches.Str(DCM_CatchTrialsDataFlag, "YES")
+            .Us(DCM_NegativeCatchTrialsQuantity, Quantity(r.falseNegativeTrials))
+            .Us(DCM_FalseNegativesQuantity, Quantity(r.falseNegatives))
+            .Str(DCM_FalseNegativesEstimateFlag, "NO")
+            .Str(DCM_ExcessiveFalseNegativesDataFlag, negativesJudged ? "YES" : "NO")
+            .Us(DCM_PositiveCatchTrialsQuantity, Quantity(r.blankTrials))
+            .Us(DCM_FalsePositivesQuantity, Quantity(r.falsePositives))
+            .Str(DCM_FalsePositivesEstimateFlag, timingJudged ? "YES" : "NO")
+            .Str(DCM_ExcessiveFalsePositivesDataFlag, blanksJudged || timingJudged ? "YES" : "NO");
+        if (negativesJudged) {
+            catches.Str(DCM_ExcessiveFalseNegatives,
+                        Exceeds(r.falseNegatives, r.falseNegativeTrials, kFalseNegativeLimit, false) ? "YES" : "NO");
+        }
+        if (timingJudged) catches.Fl(DCM_FalsePositivesEstimate, static_cast<float>(100.0 * r.timingRate));
+        if (blanksJudged || timingJudged) {
+            const bool excessive = (blanksJudged && Exceeds(r.falsePositives, r.blankTrials, kFalsePositiveLimit, false)) ||
+                                   (timingJudged && r.timingRate > kTimingFalsePositiveLimit);
+            catches.Str(DCM_ExcessiveFalsePositives, excessive ? "YES" : "NO");
+        }
+    }
+
     char text[64];
     std::snprintf(text, sizeof text, "Fixation quality horiz. %.0f %%, vert. %.0f %%",
                   static_cast<double>(exam.fixationHorizontal), static_cast<double>(exam.fixationVertical));
-    b.Str(DCM_CommentsOnPatientPerformanceOfVisualField, text)
+    std::string comments = text;
+    if (r.measured) comments += ". " + ReliabilityLine(r) + ". " + ReliabilityVerdictLine(r);
+    b.Str(DCM_CommentsOnPatientPerformanceOfVisualField, comments)
         .Str(kPrivateCreatorTag, kPrivateCreator)
         .Fl(kFixationHorizontalTag, exam.fixationHorizontal)
         .Fl(kFixationVerticalTag, exam.fixationVertical);
@@ -225,7 +282,7 @@ void PutMeasurements(Builder& b, const VisualFieldExam& exam, Eye eye) {
         .Us(DCM_NumberOfVisualStimuli, static_cast<Uint16>(std::min<int64_t>(exam.presentedFlashes, 65535)))
         .Str(DCM_FovealSensitivityMeasured, "NO")
         .Str(DCM_FovealPointNormativeDataFlag, "NO")
-        .Str(DCM_BlindSpotLocalized, "NO")
+        .Str(DCM_BlindSpotLocalized, exam.blindSpotLocated ? "YES" : "NO")
         .Str(DCM_ScreeningBaselineMeasured, "NO")
         .Str(DCM_TestPointNormalsDataFlag, "NO")
         // The lowest value of our relative scale: a position never seen.
@@ -236,6 +293,11 @@ void PutMeasurements(Builder& b, const VisualFieldExam& exam, Eye eye) {
         .Str(DCM_ShortTermFluctuationProbabilityCalculated, "NO")
         .Str(DCM_CorrectedLocalizedDeviationFromNormalCalculated, "NO")
         .Str(DCM_CorrectedLocalizedDeviationFromNormalProbabilityCalculated, "NO");
+    if (exam.blindSpotLocated) {
+        // Degrees from the fixation point, x right and y up, as the test points.
+        b.Fl(DCM_BlindSpotXCoordinate, static_cast<float>(exam.blindSpotXDeg))
+            .Fl(DCM_BlindSpotYCoordinate, static_cast<float>(exam.blindSpotYDeg));
+    }
     // What a clinic records about the eye (refraction, acuity) the program does not know.
     b.Item(eye == Eye::Left ? DCM_OphthalmicPatientClinicalInformationLeftEyeSequence
                             : DCM_OphthalmicPatientClinicalInformationRightEyeSequence)
@@ -294,25 +356,32 @@ Status CheckDicomTarget(const std::string& target, const std::string& measuremen
     return Status::Ok();
 }
 
-Status ResolveEye(const CBlinkvaleDoc& doc, const DicomExportOptions& options, Eye& eye) {
-    if (options.eye) {
-        eye = *options.eye;
-        return Status::Ok();
+Status ResolveEye(const CBlinkvaleDoc& doc, const DicomExportOptions& options, Eye& eye,
+                  std::vector<std::string>* warnings) {
+    std::optional<Eye> located;
+    if (const BlindSpotCheck b = CheckBlindSpot(doc.m_raw, doc.m_paramSaved);
+        b.found && b.source == BlindSpotCheck::Source::Mapped)
+        located = b.rightEye ? Eye::Right : Eye::Left;
+    LateralityChoice choice = ChooseLaterality(options.eye, located, doc.m_paramSaved.comment);
+    if (!choice.eye) {
+        return Status::Fail(
+            "The measurement does not say which eye was tested. Name the eye (left or right) in the "
+            "comment, or give it when exporting.",
+            "Export DICOM");
     }
-    if (const std::optional<Eye> named = EyeNamedIn(doc.m_paramSaved.comment)) {
-        eye = *named;
-        return Status::Ok();
+    eye = *choice.eye;
+    if (warnings != nullptr) {
+        for (std::string& w : choice.warnings) warnings->push_back(std::move(w));
     }
-    return Status::Fail(
-        "The measurement does not say which eye was tested. Name the eye (left or right) in the "
-        "comment, or give it when exporting.",
-        "Export DICOM");
+    return Status::Ok();
 }
 
-Status WriteVisualFieldDicom(const CBlinkvaleDoc& doc, const DicomExportOptions& o, const std::string& path) {
+Status WriteVisualFieldDicom(const CBlinkvaleDoc& doc, const DicomExportOptions& o, const std::string& path,
+                             std::vector<std::string>* warnings) {
     if (Status target = CheckDicomTarget(path, doc.PathName()); !target) return target;
     Eye eye = Eye::Right;
-    if (Status named = ResolveEye(doc, o, eye); !named) return named;
+    std::vector<std::string> settled;
+    if (Status named = ResolveEye(doc, o, eye, &settled); !named) return named;
     if (doc.m_noMeasurement != 0) return Status::Fail("The document holds no measurement to export.", "Export DICOM");
 
     const VisualFieldExam exam = ExamOf(doc);
@@ -335,6 +404,7 @@ Status WriteVisualFieldDicom(const CBlinkvaleDoc& doc, const DicomExportOptions&
     const WriteResult written = WriteFileAtomically(path, bytes, Replace::Never);
     if (written.existed) return Status::Fail(path + ": a file of that name exists already; an export never replaces a file.", "Export DICOM");
     if (!written.ok) return Status::Fail("Could not write " + path + ": " + written.error, "Export DICOM");
+    if (warnings != nullptr) warnings->insert(warnings->end(), settled.begin(), settled.end());
     return Status::Ok();
 }
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Laterality.h"
 #include "util/Status.h"
@@ -16,7 +17,7 @@ class CBlinkvaleDoc;
 namespace bv::dicom {
 
 struct DicomExportOptions {
-    std::optional<Eye> eye;   // else the eye the comment names; one of them is needed
+    std::optional<Eye> eye;   // else the located blind spot's, else the comment's; one is needed
     std::string patientName;  // DICOM person name (Family^Given); empty: left empty
     std::string patientId;
     bool anonymous = false;     // the anonymous print option: no comment, as on the printed page
@@ -26,11 +27,16 @@ struct DicomExportOptions {
 // Names a DICOM file may have: ending in ".dcm" (any case), and not the measurement's own file.
 Status CheckDicomTarget(const std::string& target, const std::string& measurementPath);
 
-// The eye of the export: the option's, else the comment's; a failure saying how to name it.
-Status ResolveEye(const CBlinkvaleDoc& doc, const DicomExportOptions& options, Eye& eye);
+// The eye of the export (ChooseLaterality): the option's, else the side of the blind spot the run
+// located, else the comment's; a failure saying how to name it. Disagreements that were settled
+// go to `warnings` when given.
+Status ResolveEye(const CBlinkvaleDoc& doc, const DicomExportOptions& options, Eye& eye,
+                  std::vector<std::string>* warnings = nullptr);
 
-// Builds the object and writes it to `path` (through a temporary file, then renamed; an
-// existing file of that name is replaced). The target is checked with CheckDicomTarget first.
-Status WriteVisualFieldDicom(const CBlinkvaleDoc& doc, const DicomExportOptions& options, const std::string& path);
+// Builds the object and writes it to `path` as a new file (through a temporary file, then
+// linked or renamed; an existing file of that name is never replaced). The target is checked
+// with CheckDicomTarget first. ResolveEye's warnings go to `warnings` when given.
+Status WriteVisualFieldDicom(const CBlinkvaleDoc& doc, const DicomExportOptions& options, const std::string& path,
+                             std::vector<std::string>* warnings = nullptr);
 
 }  // namespace bv::dicom

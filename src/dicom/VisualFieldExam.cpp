@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis/BlindSpot.h"
 #include "analysis/DelayModel.h"
 #include "analysis/Dense.h"
 #include "analysis/VisualAngle.h"
@@ -76,6 +77,14 @@ VisualFieldExam ExamOf(const CBlinkvaleDoc& doc) {
     for (int32_t s = 0; s < UsedFlashCount(r); ++s) last = std::max(last, r.flashes[static_cast<size_t>(s)].dtflash);
     for (int32_t s = 0; s < UsedResponseCount(r); ++s)
         last = std::max(last, r.responses[static_cast<size_t>(s)].dtresp);
+    // Catch presentations are shown (or, blanks, waited for) as the grid's flashes are: they count
+    // for the time and, when something was drawn, as stimuli.
+    int32_t catchStimuli = 0;
+    for (const CatchEvent& e : r.catches.events) {
+        last = std::max(last, e.onset + (e.answered ? e.rt : 0.0));
+        catchStimuli += e.kind == CatchKind::Locate || e.kind == CatchKind::BlindSpot ||
+                        e.kind == CatchKind::FalseNegative;
+    }
     exam.durationSec = std::isfinite(last) ? last : 0;
     exam.fixationHorizontal = r.ffixhor;
     exam.fixationVertical = r.ffixver;
@@ -83,7 +92,7 @@ VisualFieldExam ExamOf(const CBlinkvaleDoc& doc) {
     exam.dynamicMode = doc.m_run.idynmode != 0;
     exam.flashDurationMs = exam.dynamicMode ? static_cast<float>(r.irampms) : static_cast<float>(doc.m_paramSaved.lfltime);
 
-    exam.presentedFlashes = UsedFlashCount(r);
+    exam.presentedFlashes = UsedFlashCount(r) + catchStimuli;
     float largest = 0;
     for (const TestPoint& p : exam.points) largest = std::max(largest, r.flashes[static_cast<size_t>(p.slot)].fsize);
     // A cross spans its relative size times the screen height, centred on the fixation point.
@@ -99,6 +108,17 @@ VisualFieldExam ExamOf(const CBlinkvaleDoc& doc) {
     const Degrees origin = angle.FromPixels(r.rcscreen.left, r.rcscreen.bottom);
     exam.visualFieldWidthDeg = corner.x - origin.x;
     exam.visualFieldHeightDeg = corner.y - origin.y;
+
+    exam.reliability = AssessReliability(r);
+    // The check the page and the eye rule use; only a blind spot the run located counts as
+    // localised, not a dip found among the grid's flashes.
+    if (const BlindSpotCheck b = CheckBlindSpot(r, doc.m_paramSaved);
+        b.found && b.source == BlindSpotCheck::Source::Mapped) {
+        exam.blindSpotLocated = true;
+        exam.blindSpotXDeg = b.centre.x;
+        exam.blindSpotYDeg = b.centre.y;
+        exam.blindSpotRight = b.rightEye;
+    }
     return exam;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // What a DICOM visual-field object says about one measurement, gathered from the document:
 // the tested grid positions with their answers and the sensitivity the map shows there, the
-// test's duration and the fixation figures. No DICOM here, so it can be checked on its own.
+// test's duration, the fixation figures, the catch trials' counts and the located blind spot.
+// No DICOM here, so it can be checked on its own.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "analysis/Reliability.h"
 
 namespace bv {
 class CBlinkvaleDoc;
@@ -33,12 +36,17 @@ struct VisualFieldExam {
     int64_t measuredUtc = 0;    // seconds since 1970, end of the run
     bool dynamicMode = false;
     float flashDurationMs = 0;  // of the static flashes (dynamic mode: the ramp)
-    int32_t presentedFlashes = 0;   // every flash shown, prompt flashes and repeats included
+    int32_t presentedFlashes = 0;   // every flash shown: prompt flashes, repeats and catch flashes included
     double stimulusAreaDeg2 = 0;    // the square the largest recorded cross spans
     uint32_t flashColor = 0xFFFFFF;       // 0x00BBGGRR of the run's colour set
     uint32_t backgroundColor = 0x000000;
     double visualFieldWidthDeg = 0;   // the screen seen from the head distance
     double visualFieldHeightDeg = 0;
+    Reliability reliability;          // not measured without catch trials
+    // The blind spot the run located (catch trials), in the degrees of the test points.
+    bool blindSpotLocated = false;
+    double blindSpotXDeg = 0, blindSpotYDeg = 0;
+    bool blindSpotRight = false;      // right of fixation: a right eye
 };
 
 // 10·log10 of a sensitivity map value (0 … 1) in tenths, as the legend labels it: 0.0 at 1,

@@ -1,8 +1,10 @@
 #!/bin/bash
-# compare and trend through the command-line tool: the eye rule, the date order, too few files,
-# files that cannot be read (a clear message, a failing status, nothing on standard output),
-# the JSON forms, and the pages written with -o (PDF and PNG, never replacing a file, never a
-# name other than .pdf or .png, nothing written when the files are refused).
+# compare and trend through the command-line tool: the eye rule (the located blind spot before
+# the comment, the grid's blind spot last), the date order, too few files, files that cannot be
+# read (a clear message, a failing status, nothing on standard output), each file's reliability
+# and the warning for a low one, the JSON forms, and the pages written with -o (PDF and PNG,
+# never replacing a file, never a name other than .pdf or .png, nothing written when the files
+# are refused).
 #
 # Usage: compare_trend_test.sh BLINKVALE_CLI PYTHON3
 set -u
@@ -27,6 +29,12 @@ sim r3.vft 3 2028-06-20 "Rechts"
 sim l1.vft 4 2027-01-01 "left eye, after surgery" --eye left
 sim n1.vft 5 2029-02-02 "no word about it"
 sim n2.vft 6 2029-03-03 "no word either" --eye left
+# Presses that no flash explains in a fifth of the presentations: reliability low.
+sim lo.vft 7 2027-06-01 "right eye" --fp 10
+# A right eye whose comment says left: its located blind spot overrules the comment.
+sim ct.vft 8 2027-09-01 "left eye"
+# No catch trials, no word: only the grid's blind spot tells the eye.
+sim pl.vft 9 2028-01-01 "" --set icatch=0
 printf 'not a measurement' > "$WORK/bad.vft"
 
 expect() {  # name expected-status command...: runs it, keeps stdout and stderr
@@ -65,6 +73,17 @@ expect eyeopt 2 "$CLI" compare "$WORK/r1.vft" "$WORK/r2.vft" --eye left
 says eyeopt "--eye"; silent eyeopt
 expect eyebad 1 "$CLI" compare "$WORK/r1.vft" "$WORK/r2.vft" --eye both
 silent eyebad
+# A comment naming the other eye than the located blind spot: the blind spot wins, with a warning.
+expect overruled 0 "$CLI" compare "$WORK/r1.vft" "$WORK/ct.vft"
+says overruled "ct.vft: the comment names the left eye, but the blind spot located during the test shows the right eye; taken as the right eye"
+grep -q "^Eye: right" "$WORK/overruled.out" || fail "overruled: not the right eye"
+expect overruledeyes 2 "$CLI" compare "$WORK/l1.vft" "$WORK/ct.vft"
+says overruledeyes "ct.vft (by its blind spot) is of the right eye"; silent overruledeyes
+expect overruledopt 2 "$CLI" compare "$WORK/r1.vft" "$WORK/ct.vft" --eye left
+says overruledopt "--eye says left"; silent overruledopt
+# Without catch trials and without a word, the grid's blind spot still tells the eye.
+expect grideye 0 "$CLI" compare "$WORK/r1.vft" "$WORK/pl.vft"
+[ ! -s "$WORK/grideye.err" ] || fail "grideye: warned although the grid's blind spot names the eye"
 # A file whose comment names no eye is of the eye its blind spot shows.
 expect noeye 0 "$CLI" compare "$WORK/r1.vft" "$WORK/n1.vft"
 [ ! -s "$WORK/noeye.err" ] || fail "noeye: warned although the blind spot names the eye"
@@ -89,10 +108,10 @@ for eye in right left; do
 import json, sys
 eye, far = sys.argv[1], sys.argv[2]
 b = json.load(sys.stdin)["blind_spot"]
+# Located by the catch trials of the run, with its uncertainty.
 assert set(b) == {"found", "source", "x", "y", "eye", "distance_fits", "suggested_distance", "tolerance_deg",
                   "uncertainty_deg"}, b
-assert b["source"] == "mapped", b  # located by the run itself
-assert b["found"] and b["eye"] == eye, b
+assert b["found"] and b["source"] == "mapped" and b["eye"] == eye, b
 if far == "":
     assert b["distance_fits"], b
 elif not b["distance_fits"]:
@@ -132,6 +151,37 @@ expect samedate 2 "$CLI" trend "$WORK/r1.vft" "$WORK/r1.vft" "$WORK/r1.vft"
 says samedate "same date"; silent samedate
 expect baddate 1 "$CLI" simulate -o "$WORK/x.vft" --seed 1 --date 2026-02-30
 [ ! -e "$WORK/x.vft" ] || fail "baddate: a file was written"
+
+# Reliability: one line per file, a warning for a low one (never a refusal), an object per file.
+expect lowtext 0 "$CLI" compare "$WORK/r1.vft" "$WORK/lo.vft"
+says lowtext "Warning: $WORK/lo.vft: Reliability low: false positives by timing"
+grep -q "^A: Fixation losses [0-9]*/[0-9]* · False pos\. .* - reliable$" "$WORK/lowtext.out" || fail "lowtext: A's line"
+grep -q "^B: Fixation losses .*(1[5-9] % by timing\|([2-9][0-9] % by timing" "$WORK/lowtext.out" || fail "lowtext: B's counts"
+grep -q "^B: .* - low$" "$WORK/lowtext.out" || fail "lowtext: B's verdict"
+expect lowjson 0 "$CLI" compare "$WORK/r1.vft" "$WORK/lo.vft" --json
+says lowjson "lo.vft: Reliability low"
+"$PY" - "$WORK/lowjson.out" << 'PY' || fail "lowjson: JSON"
+import json, sys
+m = json.load(open(sys.argv[1]))["summary"]["measurements"]
+a, b = m[0]["reliability"], m[1]["reliability"]
+assert a["verdict"] == "reliable" and a["reasons"] == [], a
+assert b["verdict"] == "low" and b["reasons"][0].startswith("false positives by timing"), b
+assert b["false_positives"]["timing_rate"] > 0.15 and a["fixation_losses"]["checks"] > 0, (a, b)
+PY
+expect lowtrend 0 "$CLI" trend "$WORK/pl.vft" "$WORK/r1.vft" "$WORK/lo.vft" --json
+says lowtrend "lo.vft: Reliability low"
+"$PY" - "$WORK/lowtrend.out" << 'PY' || fail "lowtrend: JSON"
+import json, sys
+j = json.load(open(sys.argv[1]))
+m = j["summary"]["measurements"]
+assert [x["file"][-6:] for x in m] == ["r1.vft", "lo.vft", "pl.vft"], m
+assert [x["reliability"]["verdict"] for x in m] == ["reliable", "low", "not measured"], m
+PY
+expect lowtrendtext 0 "$CLI" trend "$WORK/pl.vft" "$WORK/r1.vft" "$WORK/lo.vft"
+grep -q "^ *Reliability not measured$" "$WORK/lowtrendtext.out" || fail "lowtrendtext: the file without catch trials"
+[ "$(grep -c " - reliable$\| - low$" "$WORK/lowtrendtext.out")" = 2 ] || fail "lowtrendtext: two verdicts"
+expect lowpage 0 "$CLI" trend "$WORK/pl.vft" "$WORK/r1.vft" "$WORK/lo.vft" -o "$WORK/low.png"
+[ -s "$WORK/low.png" ] || fail "lowpage: no page for a series with a low file"
 
 # Pages: PDF and PNG are written.
 is_pdf() { [ "$(head -c 5 "$1")" = "%PDF-" ] || fail "$1 is not a PDF"; }

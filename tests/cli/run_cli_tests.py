@@ -465,6 +465,78 @@ class SettingsAndPageTest(CliCase):
                 outputs.append(out)
             self.assertEqual(outputs[0], outputs[1], args)
 
+class ExportCatchTrialsTest(CliCase):
+    """export: the flash table as before, then the catch events; JSON with the reliability and the
+    located blind spot. A file without catch trials exports exactly the flash table."""
+
+    FLASH_HEADER = "slot,scan,index,prompt,x_px,y_px,x_deg,y_deg,size,brightness,duration_ms,hit,response_time_ms"
+    CATCH_HEADER = ("catch_kind,onset_s,x_px,y_px,x_deg,y_deg,size,brightness,duration_ms,answered,"
+                    "response_time_ms,grid_index")
+
+    def export(self, path, fmt):
+        rc, out, err = self.run_cli(["export", path, "--format", fmt])
+        self.assertEqual(rc, 0, err)
+        return out
+
+    def test_catch_events_follow_the_flash_table(self):
+        j = json.loads(self.export(self.measurement, "json"))
+        self.assertEqual(list(j), ["flashes", "catch_trials", "reliability", "blind_spot"])
+        rc, out, err = self.run_cli(["evaluate", self.measurement, "--json"])
+        self.assertEqual(rc, 0, err)
+        evaluated = json.loads(out)
+        self.assertEqual(j["reliability"], evaluated["reliability"])
+        spot, checked = j["blind_spot"], evaluated["blind_spot"]
+        self.assertEqual((spot["status"], spot["eye"]), ("found", "right"))
+        self.assertEqual(checked["source"], "mapped")
+        self.assertAlmostEqual(spot["x_deg"], checked["x"], places=9)
+        self.assertAlmostEqual(spot["y_deg"], checked["y"], places=9)
+        events = j["catch_trials"]
+        kinds = [e["kind"] for e in events]
+        r = j["reliability"]
+        self.assertEqual(kinds.count("blind_spot"), r["fixation_losses"]["checks"])
+        self.assertEqual(kinds.count("blank"), r["false_positives"]["trials"])
+        self.assertEqual(kinds.count("stray_press"), r["false_positives"]["stray_presses"])
+        self.assertEqual(sum(e["answered"] for e in events if e["kind"] == "blind_spot"),
+                         r["fixation_losses"]["seen"])
+        self.assertGreater(r["fixation_losses"]["checks"], 0)
+
+        csv = self.export(self.measurement, "csv")
+        flashes, catches = csv.split("\n\n")
+        lines = flashes.split("\n")
+        self.assertEqual(lines[0], self.FLASH_HEADER)
+        self.assertEqual(len(lines) - 1, len(j["flashes"]))
+        for line, row in zip(lines[1:], j["flashes"]):
+            cells = line.split(",")
+            self.assertEqual((int(cells[0]), int(cells[11])), (row["slot"], row["hit"]))
+        rows = catches.rstrip("\n").split("\n")
+        self.assertEqual(rows[0], self.CATCH_HEADER)
+        self.assertEqual(len(rows) - 1, len(events))
+        for line, e in zip(rows[1:], events):
+            cells = line.split(",")
+            self.assertEqual(len(cells), 12, line)
+            self.assertEqual(cells[0], e["kind"])
+            self.assertAlmostEqual(float(cells[1]), e["onset"], places=5)
+            # What does not apply stays empty: the place of a blank, the answer of a stray press.
+            self.assertEqual(cells[2] == "", e["kind"] in ("blank", "stray_press"), line)
+            self.assertEqual(cells[9] == "", e["kind"] == "stray_press", line)
+            if "x_deg" in e:
+                self.assertAlmostEqual(float(cells[4]), e["x_deg"], places=3)
+            if e.get("answered"):
+                self.assertAlmostEqual(float(cells[10]), e["rt"] * 1000, places=3)
+
+    def test_a_file_without_catch_trials_exports_as_before(self):
+        plain = self.path("plain.vft")
+        rc, _, err = self.run_cli(["simulate", "-o", plain, "--seed", "9", "--set", "icatch=0"])
+        self.assertEqual(rc, 0, err)
+        csv = self.export(plain, "csv")
+        self.assertNotIn("\n\n", csv)
+        self.assertNotIn("catch_kind", csv)
+        self.assertEqual(csv.split("\n")[0], self.FLASH_HEADER)
+        rows = json.loads(self.export(plain, "json"))
+        self.assertIsInstance(rows, list)
+        self.assertEqual(len(rows), len(csv.rstrip("\n").split("\n")) - 1)
+        self.assertEqual(list(rows[0]), self.FLASH_HEADER.split(","))
+
 
 if __name__ == "__main__":
     CLI = os.path.abspath(sys.argv.pop(1))

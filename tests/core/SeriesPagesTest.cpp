@@ -1,6 +1,7 @@
 // The comparison and trend pages: every text inside the page at every size the program offers
 // (windows from 800 × 600, A4 and letter upright and across) with long file names, the cells
-// beyond the limit outlined one by one, and the figures written with the decimal point.
+// beyond the limit outlined one by one, each file's reliability with a low one named even where
+// the list is cut short, and the figures written with the decimal point.
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,89 @@ TEST(SeriesPages, TrendTextsStayInsideAndTheDecliningCellsAreOutlined) {
             EXPECT_GT(data.trend.declining, 0u);
         }
     }
+}
+
+constexpr Colorref kWorseText = Rgb(192, 0, 0);
+
+Reliability Measured(bool low) {
+    Reliability r;
+    r.measured = true;
+    r.blindSpotFound = true;
+    r.fixationLosses = low ? 5 : 0;
+    r.fixationChecks = 14;
+    r.falsePositives = 1;
+    r.blankTrials = 12;
+    r.timingRate = low ? 0.18 : 0.03;
+    r.falseNegatives = 0;
+    r.falseNegativeTrials = 8;
+    r.verdict = low ? Reliability::Verdict::Low : Reliability::Verdict::Reliable;
+    if (low) r.reasons = {"fixation losses 5/14", "false positives by timing 18 %"};
+    return r;
+}
+
+// The first text containing `part`, or nullptr.
+const DrawCall* TextContaining(const RecordingCanvas& cv, const std::string& part) {
+    for (const DrawCall& c : cv.calls)
+        if ((c.kind == Kind::TextOut || c.kind == Kind::DrawText) && c.text.find(part) != std::string::npos) return &c;
+    return nullptr;
+}
+
+TEST(SeriesPages, EachFileShowsItsReliabilityAndALowOneStandsOutInsideTheFrame) {
+    ComparePageData compared = Compared();
+    compared.a.reliability = Measured(false);
+    compared.b.reliability = Measured(true);
+    const CGrafics kit;
+    for (const PageSize& size : kSizes) {
+        SCOPED_TRACE(std::string("comparison, ") + size.name);
+        RecordingCanvas cv;
+        DrawComparePage(cv, size.rect, compared, kit, size.paper);
+        TextsInside(cv, size.rect);
+        const DrawCall* good = cv.FindText("reliable");
+        const DrawCall* low = cv.FindText("low");
+        ASSERT_NE(good, nullptr);
+        ASSERT_NE(low, nullptr);
+        EXPECT_NE(good->textColor, kWorseText);
+        EXPECT_EQ(low->textColor, kWorseText);
+        const DrawCall* countsA = TextContaining(cv, "A: Fixation losses 0/14 \u00B7 False pos. 1/12 (3 % by timing)");
+        const DrawCall* countsB = TextContaining(cv, "B: Fixation losses 5/14 \u00B7 False pos. 1/12 (18 % by timing)");
+        ASSERT_NE(countsA, nullptr);
+        ASSERT_NE(countsB, nullptr);
+        EXPECT_EQ(countsB->textColor, kWorseText);
+        // The rows below the maps still end above the page's last line: nothing pushed out.
+        EXPECT_TRUE(cv.FindText("Beyond the limit: 2 worse, 1 better"));
+    }
+
+    int unlisted = 0;
+    for (int files : {3, 20}) {
+        TrendPageData data = Trend(files);
+        // The second file reliable, the last low (beyond what a small page lists of 20),
+        // the others from before catch trials.
+        data.measurements[1].reliability = Measured(false);
+        const size_t lowAt = static_cast<size_t>(files) - 1;
+        data.measurements[lowAt].reliability = Measured(true);
+        for (const PageSize& size : kSizes) {
+            SCOPED_TRACE(std::string(size.name) + ", trend of " + std::to_string(files));
+            RecordingCanvas cv;
+            DrawTrendPage(cv, size.rect, data, kit, size.paper);
+            TextsInside(cv, size.rect);
+            const DrawCall* warning = cv.FindTextStartingWith(
+                "Reliability low in 1 of " + std::to_string(files) + ": " + std::to_string(lowAt + 1) + ".");
+            ASSERT_NE(warning, nullptr);
+            EXPECT_EQ(warning->textColor, kWorseText);
+            ASSERT_NE(TextContaining(cv, "Verlaufskontrolle-1.vft   reliable"), nullptr);
+            EXPECT_NE(TextContaining(cv, "Verlaufskontrolle-0.vft   reliability not measured"), nullptr);
+            const std::string lowLine = "Verlaufskontrolle-" + std::to_string(lowAt) +
+                                        ".vft   reliability low: fixation losses 5/14, false positives by timing 18 %";
+            if (const DrawCall* listed = TextContaining(cv, lowLine)) {
+                EXPECT_EQ(listed->textColor, kWorseText);
+            } else {
+                EXPECT_EQ(files, 20) << "three files always fit the list";
+                ++unlisted;
+            }
+        }
+    }
+    // Some page lists only the first of twenty: there the warning line alone names the low one.
+    EXPECT_GT(unlisted, 0);
 }
 
 TEST(SeriesPages, FiguresUseTheDecimalPointInEveryLocale) {

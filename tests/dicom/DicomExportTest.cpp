@@ -1,5 +1,5 @@
 // The DICOM visual-field object: which eye, which map value a position gets, and a whole
-// measurement written and read back with DCMTK.
+// measurement written and read back with DCMTK, its catch trials and located blind spot too.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -17,7 +18,9 @@
 #include "Laterality.h"
 #include "VisualFieldDicom.h"
 #include "VisualFieldExam.h"
+#include "analysis/BlindSpot.h"
 #include "analysis/Dense.h"
+#include "analysis/Reliability.h"
 #include "document/AppState.h"
 #include "document/Document.h"
 #include "platform/Prompt.h"
@@ -49,6 +52,41 @@ TEST(Laterality, TheCommentNamesTheEyeOnlyByWholeWordsAndWithoutContradiction) {
     EXPECT_EQ(ParseEye("LEFT"), Eye::Left);
     EXPECT_EQ(ParseEye("right"), Eye::Right);
     EXPECT_EQ(ParseEye("links"), std::nullopt);
+}
+
+TEST(Laterality, TheLocatedBlindSpotComesBeforeTheCommentAndOverrulesItWithAWarning) {
+    const std::optional<Eye> none;
+    const struct {
+        const char* what;
+        std::optional<Eye> given, located;
+        const char* comment;
+        std::optional<Eye> eye;
+        const char* warning;  // part of the one warning, or nullptr for none
+    } cases[] = {
+        {"the comment alone", none, none, "linkes Auge", Eye::Left, nullptr},
+        {"the located blind spot alone", none, Eye::Right, "", Eye::Right, nullptr},
+        {"both agree", none, Eye::Right, "rechts", Eye::Right, nullptr},
+        {"the comment names the other eye", none, Eye::Right, "left eye", Eye::Right,
+         "The comment names the left eye, but the blind spot located during the test shows the right eye; exported "
+         "as the right eye."},
+        {"given over the comment, as before", Eye::Left, none, "right eye", Eye::Left, nullptr},
+        {"given against the located blind spot", Eye::Left, Eye::Right, "", Eye::Left,
+         "The eye given is the left, but the blind spot located during the test shows the right eye"},
+        {"given and located agree, the comment is ignored", Eye::Left, Eye::Left, "right eye", Eye::Left, nullptr},
+        {"nobody says", none, none, "no word", none, nullptr},
+        {"a comment naming both", none, none, "left, then right", none, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const LateralityChoice choice = ChooseLaterality(c.given, c.located, c.comment);
+        EXPECT_EQ(choice.eye, c.eye);
+        if (c.warning == nullptr) {
+            EXPECT_TRUE(choice.warnings.empty()) << choice.warnings.front();
+        } else {
+            ASSERT_EQ(choice.warnings.size(), 1u);
+            EXPECT_NE(choice.warnings[0].find(c.warning), std::string::npos) << choice.warnings[0];
+        }
+    }
 }
 
 TEST(RelativeDecibels, ReadsAsTheLegendLabelsTheMap) {
@@ -96,28 +134,36 @@ class DicomExport : public ::testing::Test {
 protected:
     DicomExport() : app(prompt, system, (dir / "unused.ini").string()), doc(app) {
         std::filesystem::create_directories(dir);
-        EXPECT_TRUE(doc.OnNewDocument(1e9));
-        doc.m_param.iautogrid = 0;
-        doc.m_param.nflashy = 6;
-        doc.m_param.nscan = 2;
-        doc.RefreshRunCopies(true);
-        VirtualRunOptions options;
-        options.wallStart = 1767225600;
         ObserverSettings settings;
+        settings.eye = bv::Eye::kLeft;
         settings.scotomas.push_back(Scotoma{-10, 5, 6, 1});
-        SimulatedObserver observer(settings, options.screen, doc.m_param.fscreen, doc.m_param.fdisthead, 77);
-        VirtualRun run(observer, options);
-        EXPECT_TRUE(run.Run(doc).completed);
+        Simulate(doc, true, settings, 77);
         doc.m_paramSaved.comment = "Linkes Auge, Sprechstunde Dr. Beispiel";
     }
     ~DicomExport() override { std::filesystem::remove_all(dir); }
 
+    // A test of the left eye on a 6-row grid scanned twice, with or without catch trials.
+    static void Simulate(CBlinkvaleDoc& d, bool catchTrials, const ObserverSettings& settings, uint64_t seed) {
+        EXPECT_TRUE(d.OnNewDocument(1e9));
+        d.m_param.iautogrid = 0;
+        d.m_param.nflashy = 6;
+        d.m_param.nscan = 2;
+        d.m_param.icatch = catchTrials ? 1 : 0;
+        d.RefreshRunCopies(true);
+        VirtualRunOptions options;
+        options.wallStart = 1767225600;
+        SimulatedObserver observer(settings, options.screen, d.m_param.fscreen, d.m_param.fdisthead, seed);
+        VirtualRun run(observer, options);
+        EXPECT_TRUE(run.Run(d).completed);
+    }
+
     int exports = 0;
 
-    std::unique_ptr<DcmFileFormat> WriteAndRead(const DicomExportOptions& o) {
+    std::unique_ptr<DcmFileFormat> WriteAndRead(const DicomExportOptions& o, const CBlinkvaleDoc* from = nullptr,
+                                                std::vector<std::string>* warnings = nullptr) {
         // An export never replaces a file: each one gets a name of its own.
         const std::string path = (dir / ("out" + std::to_string(++exports) + ".dcm")).string();
-        const Status s = WriteVisualFieldDicom(doc, o, path);
+        const Status s = WriteVisualFieldDicom(from != nullptr ? *from : doc, o, path, warnings);
         EXPECT_TRUE(s.ok) << s.message;
         auto file = std::make_unique<DcmFileFormat>();
         EXPECT_TRUE(file->loadFile(path.c_str()).good());
@@ -127,6 +173,26 @@ protected:
     static std::string Text(DcmItem& item, const DcmTagKey& tag) {
         OFString value;
         return item.findAndGetOFString(tag, value).good() ? std::string(value.c_str()) : std::string("<absent>");
+    }
+    static int Quantity(DcmItem& item, const DcmTagKey& tag) {
+        Uint16 value = 0;
+        return item.findAndGetUint16(tag, value).good() ? value : -1;
+    }
+    static DcmItem& Only(DcmItem& item, const DcmTagKey& sequence) {
+        DcmSequenceOfItems* seq = nullptr;
+        EXPECT_TRUE(item.findAndGetSequence(sequence, seq).good());
+        EXPECT_TRUE(seq != nullptr && seq->card() == 1);
+        static DcmItem empty;
+        return seq != nullptr && seq->card() == 1 ? *seq->getItem(0) : empty;
+    }
+    // "CODE/SCHEME" of each item of a code sequence.
+    static std::vector<std::string> Codes(DcmItem& item, const DcmTagKey& sequence) {
+        std::vector<std::string> out;
+        DcmSequenceOfItems* seq = nullptr;
+        if (!item.findAndGetSequence(sequence, seq).good() || seq == nullptr) return out;
+        for (unsigned long k = 0; k < seq->card(); ++k)
+            out.push_back(Text(*seq->getItem(k), DCM_CodeValue) + "/" + Text(*seq->getItem(k), DCM_CodingSchemeDesignator));
+        return out;
     }
 
     std::filesystem::path dir = std::filesystem::temp_directory_path() / ("bv-dicom-" + std::to_string(::getpid()));
@@ -236,9 +302,13 @@ TEST_F(DicomExport, EachExportIsANewInstanceOfItsOwnStudy) {
 }
 
 TEST_F(DicomExport, RefusesWhatItMustNotWriteAndLeavesTheFilesAlone) {
-    doc.m_paramSaved.comment = "no eye named";
+    // Without catch trials only a name says which eye: the grid's blind spot is not asked.
+    CBlinkvaleDoc plain(app);
+    Simulate(plain, false, ObserverSettings{}, 78);
+    plain.m_paramSaved.comment = "no eye named";
+    ASSERT_TRUE(CheckBlindSpot(plain.m_raw, plain.m_paramSaved).found) << "the grid found no blind spot to ignore";
     const std::string target = (dir / "refused.dcm").string();
-    Status s = WriteVisualFieldDicom(doc, DicomExportOptions{}, target);
+    Status s = WriteVisualFieldDicom(plain, DicomExportOptions{}, target);
     EXPECT_FALSE(s.ok);
     EXPECT_NE(s.message.find("which eye"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(target));
@@ -265,6 +335,117 @@ TEST_F(DicomExport, RefusesWhatItMustNotWriteAndLeavesTheFilesAlone) {
     std::ofstream(saved) << "measurement";
     EXPECT_FALSE(CheckDicomTarget((dir / "." / "measurement.DCM").string(), saved).ok);
     EXPECT_TRUE(CheckDicomTarget((dir / "other.dcm").string(), saved).ok);
+}
+
+TEST_F(DicomExport, CatchTrialsFillTheReliabilityAndTheLocatedBlindSpotNamesTheEye) {
+    const Reliability r = AssessReliability(doc.m_raw);
+    const BlindSpotCheck located = CheckBlindSpot(doc.m_raw, doc.m_paramSaved);
+    ASSERT_TRUE(r.measured);
+    ASSERT_TRUE(located.found && located.source == BlindSpotCheck::Source::Mapped) << "the run located no blind spot";
+    ASSERT_GE(r.fixationChecks, kMinTrials);
+    ASSERT_GE(r.blankTrials, 1);
+    ASSERT_GE(r.falseNegativeTrials, 1);
+
+    // A comment naming the other eye is overruled by the blind spot, and the export says so.
+    doc.m_paramSaved.comment = "rechtes Auge";
+    std::vector<std::string> warnings;
+    auto file = WriteAndRead(DicomExportOptions{}, nullptr, &warnings);
+    DcmDataset& ds = *file->getDataset();
+    EXPECT_EQ(Text(ds, DCM_MeasurementLaterality), "L");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("comment names the right eye"), std::string::npos) << warnings[0];
+
+    DcmItem& fixation = Only(ds, DCM_FixationSequence);
+    EXPECT_EQ(Codes(fixation, DCM_FixationMonitoringCodeSequence),
+              (std::vector<std::string>{"RTFIX/99BLINKVALE", "111844/DCM"}));
+    EXPECT_EQ(Quantity(fixation, DCM_FixationCheckedQuantity), r.fixationChecks);
+    EXPECT_EQ(Quantity(fixation, DCM_PatientNotProperlyFixatedQuantity), r.fixationLosses);
+    EXPECT_EQ(Text(fixation, DCM_ExcessiveFixationLossesDataFlag), "YES");
+    EXPECT_EQ(Text(fixation, DCM_ExcessiveFixationLosses),
+              r.fixationLosses >= 0.2 * r.fixationChecks ? "YES" : "NO");
+
+    DcmItem& catches = Only(ds, DCM_VisualFieldCatchTrialSequence);
+    EXPECT_EQ(Text(catches, DCM_CatchTrialsDataFlag), "YES");
+    EXPECT_EQ(Quantity(catches, DCM_PositiveCatchTrialsQuantity), r.blankTrials);
+    EXPECT_EQ(Quantity(catches, DCM_FalsePositivesQuantity), r.falsePositives);
+    EXPECT_EQ(Quantity(catches, DCM_NegativeCatchTrialsQuantity), r.falseNegativeTrials);
+    EXPECT_EQ(Quantity(catches, DCM_FalseNegativesQuantity), r.falseNegatives);
+    EXPECT_EQ(Text(catches, DCM_FalsePositivesEstimateFlag), "YES");
+    Float32 estimate = -1;
+    ASSERT_TRUE(catches.findAndGetFloat32(DCM_FalsePositivesEstimate, estimate).good());
+    EXPECT_FLOAT_EQ(estimate, static_cast<float>(100.0 * r.timingRate));  // percent
+    const bool lowPositives = r.verdict == Reliability::Verdict::Low &&
+                              std::any_of(r.reasons.begin(), r.reasons.end(),
+                                          [](const std::string& x) { return x.rfind("false positives", 0) == 0; });
+    if (r.blankTrials >= kMinTrials || r.presentations >= kMinTrials) {
+        EXPECT_EQ(Text(catches, DCM_ExcessiveFalsePositives), lowPositives ? "YES" : "NO");
+    }
+    EXPECT_EQ(Text(catches, DCM_FalseNegativesEstimateFlag), "NO");
+
+    // Catch flashes are stimuli shown; blanks are not.
+    EXPECT_EQ(Quantity(ds, DCM_NumberOfVisualStimuli),
+              doc.m_raw.nflashes + r.locateFlashes + r.fixationChecks + r.falseNegativeTrials);
+
+    EXPECT_EQ(Text(ds, DCM_BlindSpotLocalized), "YES");
+    Float32 x = 0, y = 0;
+    ASSERT_TRUE(ds.findAndGetFloat32(DCM_BlindSpotXCoordinate, x).good());
+    ASSERT_TRUE(ds.findAndGetFloat32(DCM_BlindSpotYCoordinate, y).good());
+    EXPECT_FLOAT_EQ(x, static_cast<float>(located.centre.x));
+    EXPECT_FLOAT_EQ(y, static_cast<float>(located.centre.y));
+    EXPECT_LT(x, -10.0f);  // a left eye's blind spot, left of fixation, in degrees
+    EXPECT_GT(x, -21.0f);
+
+    // Without a word in the comment the blind spot names the eye, and nothing is warned.
+    doc.m_paramSaved.comment.clear();
+    warnings.clear();
+    EXPECT_EQ(Text(*WriteAndRead(DicomExportOptions{}, nullptr, &warnings)->getDataset(), DCM_MeasurementLaterality),
+              "L");
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(DicomExport, FixationLossesAtTheLimitAreExcessiveAndAFileWithoutCatchTrialsSaysNo) {
+    // The same test with every third check at the blind spot answered: at least a fifth lost.
+    for (CatchEvent& e : doc.m_raw.catches.events) {
+        if (e.kind == CatchKind::BlindSpot) e.answered = 0;
+    }
+    int check = 0;
+    for (CatchEvent& e : doc.m_raw.catches.events) {
+        if (e.kind == CatchKind::BlindSpot && check++ % 3 == 0) e.answered = 1;
+    }
+    const Reliability r = AssessReliability(doc.m_raw);
+    ASSERT_GE(r.fixationChecks, kMinTrials);
+    ASSERT_EQ(r.fixationLosses, (r.fixationChecks + 2) / 3);
+    ASSERT_EQ(r.verdict, Reliability::Verdict::Low);
+    {
+        auto file = WriteAndRead(DicomExportOptions{});
+        DcmItem& fixation = Only(*file->getDataset(), DCM_FixationSequence);
+        EXPECT_EQ(Quantity(fixation, DCM_FixationCheckedQuantity), r.fixationChecks);
+        EXPECT_EQ(Quantity(fixation, DCM_PatientNotProperlyFixatedQuantity), r.fixationLosses);
+        EXPECT_EQ(Text(fixation, DCM_ExcessiveFixationLosses), "YES");
+    }
+
+    CBlinkvaleDoc plain(app);
+    Simulate(plain, false, ObserverSettings{}, 80);
+    ASSERT_FALSE(plain.m_raw.catches.present);
+    DicomExportOptions o;
+    o.eye = Eye::Right;
+    auto file = WriteAndRead(o, &plain);
+    DcmDataset& ds = *file->getDataset();
+    DcmItem& fixation = Only(ds, DCM_FixationSequence);
+    EXPECT_EQ(Codes(fixation, DCM_FixationMonitoringCodeSequence), (std::vector<std::string>{"RTFIX/99BLINKVALE"}));
+    EXPECT_EQ(Text(fixation, DCM_ExcessiveFixationLossesDataFlag), "NO");
+    EXPECT_FALSE(fixation.tagExists(DCM_FixationCheckedQuantity));
+    EXPECT_FALSE(fixation.tagExists(DCM_ExcessiveFixationLosses));
+    DcmItem& catches = Only(ds, DCM_VisualFieldCatchTrialSequence);
+    for (const DcmTagKey& flag : {DCM_CatchTrialsDataFlag, DCM_FalseNegativesEstimateFlag,
+                                  DCM_ExcessiveFalseNegativesDataFlag, DCM_FalsePositivesEstimateFlag,
+                                  DCM_ExcessiveFalsePositivesDataFlag})
+        EXPECT_EQ(Text(catches, flag), "NO") << flag.toString().c_str();
+    for (const DcmTagKey& count : {DCM_PositiveCatchTrialsQuantity, DCM_FalsePositivesQuantity,
+                                   DCM_NegativeCatchTrialsQuantity, DCM_FalseNegativesQuantity})
+        EXPECT_FALSE(catches.tagExists(count)) << count.toString().c_str();
+    EXPECT_EQ(Text(ds, DCM_BlindSpotLocalized), "NO");
+    EXPECT_FALSE(ds.tagExists(DCM_BlindSpotXCoordinate));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Exports a simulated measurement as DICOM with blinkvale-cli, validates the object with
 dicom3tools' dciodvfy and reads it back with DCMTK's dcmdump: every grid position of
-`export --format json` must come back at its place with its answer and response time.
+`export --format json` must come back at its place with its answer and response time, and the
+catch trials' counts and located blind spot as `export --format json` gives them. A measurement
+without catch trials is valid too and says NO.
 
 usage: check_dicom_export.py BLINKVALE_CLI"""
 import json
@@ -51,24 +53,34 @@ def test_points(dump):
     return items
 
 
+def validate(dcm):
+    """No error from dciodvfy, and no warning beyond the known ones."""
+    v = subprocess.run(["dciodvfy", dcm], capture_output=True, text=True)
+    for line in (v.stdout + v.stderr).splitlines():
+        if "Error" in line:
+            check(False, f"dciodvfy {os.path.basename(dcm)}: {line}")
+        elif "Warning" in line and not any(re.search(w, line) for w in ALLOWED_WARNINGS):
+            check(False, f"dciodvfy {os.path.basename(dcm)}, unexpected: {line}")
+
+
+def value(dump, tag):
+    """The value of the first element `tag` ("0024,0035") in a dcmdump listing, or None."""
+    m = re.search(r"^\s*\(" + tag + r"\) \w\w (\[[^\]]*\]|\S+)", dump, re.M)
+    return m.group(1).strip("[]") if m else None
+
+
 def main():
     cli = os.path.abspath(sys.argv[1])
     with tempfile.TemporaryDirectory() as d:
         env = dict(os.environ, BLINKVALE_CONFIG_DIR=os.path.join(d, "config"))
         os.makedirs(env["BLINKVALE_CONFIG_DIR"])
         vft, dcm = os.path.join(d, "m.vft"), os.path.join(d, "m.dcm")
-        run([cli, "simulate", "-o", vft, "--seed", "11", "--scotoma", "-12,4,6,1",
+        run([cli, "simulate", "-o", vft, "--seed", "11", "--eye", "left", "--scotoma", "-12,4,6,1",
              "--set", "nscan=2", "--set", "iautogrid=0", "--set", "nflashy=6"], env)
-        rows = json.loads(run([cli, "export", vft, "--format", "json"], env).stdout)
+        exported = json.loads(run([cli, "export", vft, "--format", "json"], env).stdout)
+        rows = exported["flashes"]
         run([cli, "export", vft, "--format", "dicom", "--eye", "left", "-o", dcm], env)
-
-        # Valid: no error, and no warning beyond the known ones.
-        v = subprocess.run(["dciodvfy", dcm], capture_output=True, text=True)
-        for line in (v.stdout + v.stderr).splitlines():
-            if "Error" in line:
-                check(False, f"dciodvfy: {line}")
-            elif "Warning" in line and not any(re.search(w, line) for w in ALLOWED_WARNINGS):
-                check(False, f"dciodvfy, unexpected: {line}")
+        validate(dcm)
 
         dump = run(["dcmdump", "-q", "+L", dcm], env).stdout
         check("(0024,0113) CS [L]" in dump, "laterality L missing")
@@ -95,9 +107,46 @@ def main():
             check(-99.9 - 1e-4 <= db <= 0.0, f"index {row['index']}: sensitivity {db}")
         check(misses > 0, "the scotoma left no miss")
 
-        # Refusals: nothing is written, the measurement is untouched.
+        # The catch trials' counts as the JSON export gives them, the blind spot where it was located.
+        r = exported["reliability"]
+        expected = {"0024,0035": r["fixation_losses"]["checks"], "0024,0036": r["fixation_losses"]["seen"],
+                    "0024,0056": r["false_positives"]["trials"], "0024,0060": r["false_positives"]["pressed"],
+                    "0024,0048": r["false_negatives"]["trials"], "0024,0050": r["false_negatives"]["missed"]}
+        for tag, count in expected.items():
+            check(value(dump, tag) == str(count), f"({tag}) {value(dump, tag)}, expected {count}")
+        check(r["fixation_losses"]["checks"] > 0, "no blind-spot checks to count")
+        check(value(dump, "0024,0055") == "YES", "catch trials data flag")
+        check("(0008,0100) SH [111844]" in dump, "no blind spot monitoring code")
+        fp = float(value(dump, "0024,0054") or "nan")
+        check(abs(fp - 100 * r["false_positives"]["timing_rate"]) < 1e-4, f"false positives estimate {fp}")
+        b = exported["blind_spot"]
+        check(b["status"] == "found" and b["eye"] == "left", f"blind spot {b}")
+        check(value(dump, "0024,0106") == "YES", "blind spot localized")
+        bx, by = float(value(dump, "0024,0107") or "nan"), float(value(dump, "0024,0108") or "nan")
+        check(abs(bx - b.get("x_deg", 0)) < 1e-4 and abs(by - b.get("y_deg", 0)) < 1e-4,
+              f"blind spot at ({bx}, {by}) for ({b.get('x_deg')}, {b.get('y_deg')})")
+        # Without --eye and without a word in the comment, the located blind spot names the eye.
+        by_spot = os.path.join(d, "byspot.dcm")
+        run([cli, "export", vft, "--format", "dicom", "-o", by_spot], env)
+        check(value(run(["dcmdump", "-q", by_spot], env).stdout, "0024,0113") == "L", "eye from the blind spot")
+
+        # A measurement without catch trials: valid, and NO where nothing was counted.
+        plain, plain_dcm = os.path.join(d, "plain.vft"), os.path.join(d, "plain.dcm")
+        run([cli, "simulate", "-o", plain, "--seed", "12", "--set", "icatch=0"], env)
+        check(isinstance(json.loads(run([cli, "export", plain, "--format", "json"], env).stdout), list),
+              "a file without catch trials exports a plain array")
+        run([cli, "export", plain, "--format", "dicom", "--eye", "right", "-o", plain_dcm], env)
+        validate(plain_dcm)
+        pdump = run(["dcmdump", "-q", plain_dcm], env).stdout
+        for tag in ("0024,0055", "0024,0039", "0024,0106"):
+            check(value(pdump, tag) == "NO", f"without catch trials ({tag}) is {value(pdump, tag)}")
+        for tag in ("0024,0035", "0024,0056", "0024,0107"):
+            check(value(pdump, tag) is None, f"without catch trials ({tag}) is there")
+
+        # Refusals: nothing is written, the measurement is untouched. Without catch trials only a
+        # name gives the eye.
         before = open(vft, "rb").read()
-        run([cli, "export", vft, "--format", "dicom", "-o", os.path.join(d, "noeye.dcm")], env, expect=1)
+        run([cli, "export", plain, "--format", "dicom", "-o", os.path.join(d, "noeye.dcm")], env, expect=1)
         check(not os.path.exists(os.path.join(d, "noeye.dcm")), "written without an eye")
         run([cli, "export", vft, "--format", "dicom", "--eye", "both", "-o", os.path.join(d, "x.dcm")], env, expect=1)
         run([cli, "export", vft, "--format", "dicom", "--eye", "left", "-o", vft], env, expect=1)

@@ -48,22 +48,34 @@ std::optional<TestedEye> EyeFromComment(std::string_view comment) {
     return left ? TestedEye::kLeft : TestedEye::kRight;
 }
 
-EyeDecision DecideEye(std::optional<TestedEye> given, const std::vector<std::string>& names,
-                      const std::vector<std::string>& comments,
-                      const std::vector<std::optional<TestedEye>>& found) {
+EyeDecision DecideEye(std::optional<TestedEye> given, const std::vector<EyeEvidence>& files) {
     EyeDecision d;
     d.eye = given;
     std::string namedBy = given ? "--eye" : "";
-    for (size_t k = 0; k < comments.size(); ++k) {
-        const std::string& name = k < names.size() ? names[k] : std::string("file ") + std::to_string(k + 1);
-        std::optional<TestedEye> eye = EyeFromComment(comments[k]);
-        std::string source = name;
-        if (!eye && !given && k < found.size() && found[k]) {
-            eye = found[k];
-            source = name + " (by its blind spot)";
+    for (const EyeEvidence& f : files) {
+        const std::optional<TestedEye> named = EyeFromComment(f.comment);
+        std::optional<TestedEye> eye;
+        std::string source = f.name;
+        if (f.located) {
+            // A person may type the wrong eye; the located blind spot cannot lie about its side.
+            eye = f.located;
+            source = f.name + " (by its blind spot)";
+            if (named && *named != *f.located) {
+                d.warnings.push_back(f.name + ": the comment names the " + EyeName(*named) +
+                                     " eye, but the blind spot located during the test shows the " +
+                                     EyeName(*f.located) + " eye; taken as the " + EyeName(*f.located) + " eye.");
+            }
+        } else if (named) {
+            eye = named;
+        } else if (!given && f.grid) {
+            eye = f.grid;
+            source = f.name + " (by its blind spot)";
         }
         if (!eye) {
-            if (!given) d.warnings.push_back(name + ": the comment names no eye; taken as the same eye as the others.");
+            if (!given) {
+                d.warnings.push_back(f.name + ": the comment names no eye; taken as the same eye as the others.");
+                d.unnamed = true;
+            }
             continue;
         }
         if (!d.eye) {
@@ -79,6 +91,20 @@ EyeDecision DecideEye(std::optional<TestedEye> given, const std::vector<std::str
         }
     }
     return d;
+}
+
+EyeDecision DecideEye(std::optional<TestedEye> given, const std::vector<std::string>& names,
+                      const std::vector<std::string>& comments,
+                      const std::vector<std::optional<TestedEye>>& found) {
+    std::vector<EyeEvidence> files;
+    for (size_t k = 0; k < comments.size(); ++k) {
+        EyeEvidence f;
+        f.name = k < names.size() ? names[k] : std::string("file ") + std::to_string(k + 1);
+        f.comment = comments[k];
+        if (k < found.size()) f.grid = found[k];
+        files.push_back(std::move(f));
+    }
+    return DecideEye(given, files);
 }
 
 }  // namespace bv

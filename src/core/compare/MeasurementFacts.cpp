@@ -15,8 +15,10 @@ MeasurementFacts FactsOf(const CBlinkvaleDoc& doc, const std::string& name) {
     f.name = name;
     f.measuredAt = r.tmeasured;
     f.comment = DocumentComment(doc);
-    if (const BlindSpotCheck b = CheckBlindSpot(r, doc.m_paramSaved); b.found)
+    if (const BlindSpotCheck b = CheckBlindSpot(r, doc.m_paramSaved); b.found) {
         f.blindSpotEye = b.rightEye ? TestedEye::kRight : TestedEye::kLeft;
+        f.blindSpotLocated = b.source == BlindSpotCheck::Source::Mapped;
+    }
     f.field = SensitivityFieldMap(doc.m_dense, r.rcscreen, doc.m_param.fscreen, doc.m_param.fdisthead);
     f.hits = r.nhits;
     f.missed = r.nmissed;
@@ -24,6 +26,7 @@ MeasurementFacts FactsOf(const CBlinkvaleDoc& doc, const std::string& name) {
     f.repeats = r.nrepeats;
     f.fixationHorizontal = r.ffixhor;
     f.fixationVertical = r.ffixver;
+    f.reliability = AssessReliability(r);
     return f;
 }
 
@@ -60,14 +63,24 @@ std::optional<int64_t> ParseUtcDate(std::string_view text) {
 }
 
 EyeDecision DecideEyeOf(std::optional<TestedEye> given, const std::vector<MeasurementFacts>& measurements) {
-    std::vector<std::string> names, comments;
-    std::vector<std::optional<TestedEye>> found;
+    std::vector<EyeEvidence> files;
     for (const MeasurementFacts& m : measurements) {
-        names.push_back(m.name);
-        comments.push_back(m.comment);
-        found.push_back(m.blindSpotEye);
+        EyeEvidence f;
+        f.name = m.name;
+        f.comment = m.comment;
+        (m.blindSpotLocated ? f.located : f.grid) = m.blindSpotEye;
+        files.push_back(std::move(f));
     }
-    return DecideEye(given, names, comments, found);
+    return DecideEye(given, files);
+}
+
+std::vector<std::string> LowReliabilityWarnings(const std::vector<MeasurementFacts>& measurements) {
+    std::vector<std::string> out;
+    for (const MeasurementFacts& m : measurements) {
+        if (m.reliability.verdict == Reliability::Verdict::Low)
+            out.push_back(m.name + ": " + ReliabilityVerdictLine(m.reliability) + ".");
+    }
+    return out;
 }
 
 }  // namespace bv

@@ -1,7 +1,7 @@
 #pragma once
 // What a comparison or a trend takes from one measurement document: its sensitivity map in
-// degrees, its date, its comment (for the eye) and the counts and fixation figures the pages
-// show beside the maps.
+// degrees, its date, its comment and blind spot (for the eye), and the counts, fixation figures
+// and reliability the pages show beside the maps.
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/Reliability.h"
 #include "compare/EyeRule.h"
 #include "compare/FieldMap.h"
 
@@ -21,9 +22,11 @@ struct MeasurementFacts {
     int64_t measuredAt = 0; // seconds since 1970-01-01 00:00 UTC
     std::string comment;
     std::optional<TestedEye> blindSpotEye;  // the side its blind spot was found on
+    bool blindSpotLocated = false;          // located by the run itself, not found in the grid's flashes
     FieldMap field;
     int32_t hits = 0, missed = 0, outside = 0, repeats = 0;
     float fixationHorizontal = 0, fixationVertical = 0;  // percent
+    Reliability reliability;  // from the catch trials; not measured in older files
 };
 
 MeasurementFacts FactsOf(const CBlinkvaleDoc& doc, const std::string& name);
@@ -31,9 +34,13 @@ MeasurementFacts FactsOf(const CBlinkvaleDoc& doc, const std::string& name);
 // Why a measurement without a map in degrees cannot be compared.
 std::string NoFieldMessage(const std::string& name);
 
-// The eye rule over a series: `given` (--eye) or each file's comment, else the side its own test
-// found the blind spot on.
+// The eye rule over a series (DecideEye): `given` (--eye), else each file's located blind spot,
+// its comment, the side the grid's flashes showed the blind spot on.
 EyeDecision DecideEyeOf(std::optional<TestedEye> given, const std::vector<MeasurementFacts>& measurements);
+
+// One warning for each measurement of the series whose reliability is low, naming the file and
+// the reasons. A warning only: such a series is still compared.
+std::vector<std::string> LowReliabilityWarnings(const std::vector<MeasurementFacts>& measurements);
 
 // "YYYY-MM-DD" of a time in UTC.
 std::string UtcDate(int64_t seconds);

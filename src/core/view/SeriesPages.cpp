@@ -60,12 +60,24 @@ Layout StartPage(Canvas& cv, const Rect& page, const CGrafics& kit, bool paper) 
 }
 
 // "2026-01-10  name.vft  (folder)": the file's own name before the folder, which is the first
-// thing cut when the line is too long.
-std::string FileLine(const MeasurementFacts& m) {
+// thing cut when the line is too long; `note`, when given, between them.
+std::string FileLine(const MeasurementFacts& m, const std::string& note = {}) {
     const size_t slash = m.name.find_last_of('/');
     std::string line = UtcDate(m.measuredAt) + "   " + (slash == std::string::npos ? m.name : m.name.substr(slash + 1));
+    if (!note.empty()) line += "   " + note;
     if (slash != std::string::npos) line += "   (" + m.name.substr(0, slash + 1) + ")";
     return line;
+}
+
+bool Low(const MeasurementFacts& m) { return m.reliability.verdict == Reliability::Verdict::Low; }
+
+// The verdict of a file in the trend's list, with the reasons when it is low.
+std::string ReliabilityNote(const Reliability& r) {
+    if (!r.measured) return "reliability not measured";
+    if (r.verdict != Reliability::Verdict::Low) return "reliable";
+    std::string note = "reliability low:";
+    for (size_t k = 0; k < r.reasons.size(); ++k) note += (k ? ", " : " ") + r.reasons[k];
+    return note;
 }
 
 std::string EyeLine(const std::optional<TestedEye>& eye) {
@@ -158,7 +170,7 @@ void DrawComparePage(Canvas& canvas, const Rect& page, const ComparePageData& da
     l.y += l.unit / 2;
 
     // The maps take the height the texts below them leave.
-    const int32_t below = l.Step(l.Small()) + 9 * l.Step(l.Text()) + 5 * l.Step(l.Small()) + l.unit;
+    const int32_t below = l.Step(l.Small()) + 10 * l.Step(l.Text()) + 7 * l.Step(l.Small()) + l.unit;
     const int32_t mapsBottom = std::max(l.y, l.area.bottom - below);
     const int32_t gap = 2 * l.unit;
     const int32_t panelWidth = (l.area.Width() - 2 * gap) / 3;
@@ -229,6 +241,25 @@ void DrawComparePage(Canvas& canvas, const Rect& page, const ComparePageData& da
         FormatLine("%.1f %%", static_cast<double>(b.fixationHorizontal)), l.Text());
     row("Fixation vertical", FormatLine("%.1f %%", static_cast<double>(a.fixationVertical)),
         FormatLine("%.1f %%", static_cast<double>(b.fixationVertical)), l.Text());
+    {
+        // The verdict of each file, a low one in the colour of worse; its counts in a line below.
+        const int32_t y = l.y;
+        l.Line("Reliability", l.Text(), l.area.left, colA - l.unit);
+        int32_t x = colA;
+        for (const MeasurementFacts* m : {&a, &b}) {
+            l.y = y;
+            if (Low(*m)) canvas.SetTextColor(kWorse);
+            l.Line(VerdictName(m->reliability.verdict), Low(*m) ? l.Bold() : l.Text(), x,
+                   m == &a ? colB - l.unit : l.area.right);
+            canvas.SetTextColor(kBlack);
+            x = colB;
+        }
+        for (const MeasurementFacts* m : {&a, &b}) {
+            if (Low(*m)) canvas.SetTextColor(kWorse);
+            l.Line(std::string(m == &a ? "A: " : "B: ") + ReliabilityLine(m->reliability), l.Small());
+            canvas.SetTextColor(kBlack);
+        }
+    }
     l.y += l.unit / 2;
 
     l.Line(FormatLine("Common grid: %.1f\u00B0 cells, %zu compared", c.grid.step, c.summary.cells), l.Text());
@@ -258,7 +289,9 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
     // The list of files takes what it needs below the map, up to half of what is left.
     const int32_t lineStep = l.Step(l.Small());
     const int32_t left = l.area.bottom - l.y;
-    const int32_t listHeight = std::min(l.Step(l.Bold()) + static_cast<int32_t>(ms.size()) * lineStep, left / 2);
+    const size_t lows = static_cast<size_t>(std::count_if(ms.begin(), ms.end(), Low));
+    const int32_t listLines = static_cast<int32_t>(ms.size()) + (lows > 0 ? 1 : 0);
+    const int32_t listHeight = std::min(l.Step(l.Bold()) + listLines * lineStep, left / 2);
     const int32_t mapWidth = l.area.Width() * 3 / 5;
     const int32_t mapsTop = l.y;
     const int32_t mapsBottom = std::min(l.area.bottom - listHeight - l.unit, mapsTop + mapWidth + 3 * l.unit);
@@ -308,9 +341,24 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
     // The files in date order; those that do not fit are counted.
     l.y = std::max(l.y, mapBottom) + l.unit;
     l.Line("Measurements", l.Bold());
-    const int32_t room = std::max(0, (l.area.bottom - l.y) / lineStep);
+    int32_t room = std::max(0, (l.area.bottom - l.y) / lineStep);
+    if (lows > 0 && room > 0) {
+        // First, so that a low one is named even when the list is cut short.
+        std::string which;
+        for (size_t i = 0; i < ms.size(); ++i)
+            if (Low(ms[i])) which += FormatLine(which.empty() ? "%zu." : ", %zu.", i + 1);
+        canvas.SetTextColor(kWorse);
+        l.Line(FormatLine("Reliability low in %zu of %zu: ", lows, ms.size()) + which,
+               Font{l.Small().height, true, true});
+        canvas.SetTextColor(kBlack);
+        --room;
+    }
     const size_t shown = ms.size() <= static_cast<size_t>(room) ? ms.size() : static_cast<size_t>(std::max(0, room - 1));
-    for (size_t i = 0; i < shown; ++i) l.Line(FormatLine("%zu.  ", i + 1) + FileLine(ms[i]), l.Small());
+    for (size_t i = 0; i < shown; ++i) {
+        if (Low(ms[i])) canvas.SetTextColor(kWorse);
+        l.Line(FormatLine("%zu.  ", i + 1) + FileLine(ms[i], ReliabilityNote(ms[i].reliability)), l.Small());
+        canvas.SetTextColor(kBlack);
+    }
     if (shown < ms.size() && room > 0) l.Line(FormatLine("... and %zu more", ms.size() - shown), l.Small());
     canvas.SelectFont(previousFont);
 }

@@ -41,16 +41,26 @@ std::optional<ReadSeries> Read(CBlinkvaleApp& app, const std::vector<std::string
             return std::nullopt;
         }
     }
-    // The same rule as the command-line tool's: the comment, else the blind spot's side.
+    // The same rule as the command-line tool's: the located blind spot, the comment, the grid's
+    // blind spot.
     const EyeDecision eye = DecideEyeOf(std::nullopt, series.measurements);
     if (!eye.ok) {
         prompt.ShowMessage(eye.error, title, MessageIcon::Exclamation);
         return std::nullopt;
     }
-    if (!eye.warnings.empty()) {
+    // One message for everything the person should know before reading the page; a file of low
+    // reliability is named, never refused.
+    const std::vector<std::string> low = LowReliabilityWarnings(series.measurements);
+    if (!eye.warnings.empty() || !low.empty()) {
         std::string text;
         for (const std::string& w : eye.warnings) text += w + "\n";
-        text += "\nName the eye (left or right) in each measurement's comment to have it checked.";
+        if (eye.unnamed) text += "\nName the eye (left or right) in each measurement's comment to have it checked.\n";
+        if (!low.empty() && !eye.warnings.empty()) text += "\n";
+        for (const std::string& w : low) text += w + "\n";
+        if (!low.empty())
+            text += "\nChanges shown for a measurement of low reliability may come from its answers rather than from "
+                    "the field.";
+        while (!text.empty() && text.back() == '\n') text.pop_back();
         prompt.ShowMessage(text, title, MessageIcon::Warning);
     }
     series.eye = eye.eye;
