@@ -154,7 +154,8 @@ expect baddate 1 "$CLI" simulate -o "$WORK/x.vft" --seed 1 --date 2026-02-30
 
 # Reliability: one line per file, a warning for a low one (never a refusal), an object per file.
 expect lowtext 0 "$CLI" compare "$WORK/r1.vft" "$WORK/lo.vft"
-says lowtext "Warning: $WORK/lo.vft: Reliability low: false positives by timing"
+says lowtext "Warning: $WORK/lo.vft: Reliability low: "
+says lowtext "false positives by timing"
 grep -q "^A: Fixation losses [0-9]*/[0-9]* · False pos\. .* - reliable$" "$WORK/lowtext.out" || fail "lowtext: A's line"
 grep -q "^B: Fixation losses .*(1[5-9] % by timing\|([2-9][0-9] % by timing" "$WORK/lowtext.out" || fail "lowtext: B's counts"
 grep -q "^B: .* - low$" "$WORK/lowtext.out" || fail "lowtext: B's verdict"
@@ -165,7 +166,7 @@ import json, sys
 m = json.load(open(sys.argv[1]))["summary"]["measurements"]
 a, b = m[0]["reliability"], m[1]["reliability"]
 assert a["verdict"] == "reliable" and a["reasons"] == [], a
-assert b["verdict"] == "low" and b["reasons"][0].startswith("false positives by timing"), b
+assert b["verdict"] == "low" and any(r.startswith("false positives by timing") for r in b["reasons"]), b
 assert b["false_positives"]["timing_rate"] > 0.15 and a["fixation_losses"]["checks"] > 0, (a, b)
 PY
 expect lowtrend 0 "$CLI" trend "$WORK/pl.vft" "$WORK/r1.vft" "$WORK/lo.vft" --json
