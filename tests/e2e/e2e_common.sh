@@ -113,6 +113,34 @@ expect_exit() {
     [ "$rc" -eq 0 ] || fail "the program ended with status $rc"
 }
 
+# Ctrl+S on the main window, the name typed into the Save As dialog; fails when no file appears.
+save_with_ctrl_s() {
+    local out=$1 dialog
+    xdotool windowfocus --sync "$MAIN" 2> /dev/null
+    xdotool key ctrl+s
+    dialog=$(wait_window 50 '^Save As$') || fail "Ctrl+S did not open the Save As dialog"
+    xdotool windowfocus --sync "$dialog" 2> /dev/null
+    sleep 0.3
+    # The file-name field has the focus, with the proposed name selected.
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$out"
+    xdotool key Return
+    for ((i = 0; i < 100; i++)); do
+        [ -s "$out" ] && return 0
+        sleep 0.1
+    done
+    fail "the Save As dialog wrote no file"
+}
+
+# File > Exit with nothing unsaved: the program must end by itself, with status 0.
+quit_from_file_menu() {
+    xdotool windowfocus --sync "$MAIN" 2> /dev/null
+    xdotool key alt+f
+    sleep 0.3
+    xdotool key x
+    expect_exit 100
+}
+
 # An old time stamp on the settings file, so that expect_settings_written can see it written.
 age_settings() {
     touch -d '2001-01-01 00:00:00' "$SETTINGS" || fail "no settings file to age"

@@ -121,27 +121,8 @@ echo "$PAUSES pauses seen"
 sleep 0.5
 
 OUT="$WORK/e2e_${NAME}.vft"
-xdotool windowfocus --sync "$MAIN" 2> /dev/null
-xdotool key ctrl+s
-DIALOG=$(wait_window 50 '^Save As$') || fail "Ctrl+S did not open the Save As dialog"
-xdotool windowfocus --sync "$DIALOG" 2> /dev/null
-sleep 0.3
-# The file-name field has the focus, with the proposed name selected.
-xdotool key ctrl+a
-xdotool type --delay 5 "$OUT"
-xdotool key Return
-for ((i = 0; i < 100; i++)); do
-    [ -s "$OUT" ] && break
-    sleep 0.1
-done
-[ -s "$OUT" ] || fail "the Save As dialog wrote no file"
-
-# Quit from the File menu: nothing unsaved, so the program must end by itself.
-xdotool windowfocus --sync "$MAIN" 2> /dev/null
-xdotool key alt+f
-sleep 0.3
-xdotool key x
-expect_exit 100
+save_with_ctrl_s "$OUT"
+quit_from_file_menu
 
 mkdir -p "$ARTEFACTS"
 cp "$OUT" "$ARTEFACTS/e2e_${NAME}.vft"
