@@ -23,13 +23,12 @@ void BlindSpotLocator::Start() {
     result_ = Result::Pending;
     asked_ = false;
     side_ = 0;
-    shown_ = 0;
 }
 
 void BlindSpotLocator::BeginEdges(bool vertical) {
     const double reach = vertical ? kVerticalReach : kHorizontalReach;
-    edges_[0] = Edge{1, 0.0, reach, 0};
-    edges_[1] = Edge{-1, 0.0, reach, 0};
+    edges_[0] = Edge{1, 0.0, reach};
+    edges_[1] = Edge{-1, 0.0, reach};
     edgeQueue_.clear();
     for (int round = 0; round < kBisectionSteps; ++round) {
         int order[2] = {0, 1};
@@ -52,7 +51,6 @@ std::optional<Degrees> BlindSpotLocator::Next() {
                     current_ = queue_.back();
                     queue_.pop_back();
                     asked_ = true;
-                    ++shown_;
                     return probes_[current_].at;
                 }
                 if (phase_ == Phase::Probe) {
@@ -103,7 +101,6 @@ std::optional<Degrees> BlindSpotLocator::Next() {
                 const Edge& e = edges_[current_];
                 const double d = (e.inside + e.outside) / 2.0;
                 asked_ = true;
-                ++shown_;
                 if (phase_ == Phase::Horizontal) return Degrees{start_.x + e.direction * d, start_.y};
                 return Degrees{start_.x, start_.y + e.direction * d};
             }
@@ -124,7 +121,6 @@ void BlindSpotLocator::Outcome(bool seen) {
             Edge& e = edges_[current_];
             const double d = (e.inside + e.outside) / 2.0;
             (seen ? e.outside : e.inside) = d;
-            e.steps += 1;
             break;
         }
         case Phase::Done:

@@ -39,7 +39,6 @@ public:
     Degrees centre() const { return centre_; }
     Degrees uncertainty() const { return sd_; }  // standard uncertainty of the centre, degrees
     int32_t side() const { return side_; }       // +1 right of fixation, −1 left
-    int32_t flashesShown() const { return shown_; }
 
     static constexpr double kProbeEccentricities[3] = {12.5, 15.5, 18.5};
     static constexpr double kProbeElevation = -1.5;
@@ -56,7 +55,6 @@ private:
     struct Edge {
         int direction = 1;  // +1 right / up, −1 left / down
         double inside = 0, outside = 0;  // distances from the start along the line
-        int steps = 0;
     };
     void BeginEdges(bool vertical);
     void Finish();
@@ -75,7 +73,6 @@ private:
     double horizontalHalfWidth_ = 0;
     Degrees centre_, sd_;
     int32_t side_ = 0;
-    int32_t shown_ = 0;
 };
 
 }  // namespace bv

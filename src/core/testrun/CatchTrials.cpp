@@ -44,19 +44,19 @@ void CatchTrials::Begin(const CatchConfig& config, const CatchRunGeometry& geome
     record = CatchRecord{};
     angle_ = VisualAngle(geometry.screen, geometry.fscreen, geometry.fdisthead);
     if (!config.on || !angle_.Valid() || geometry.height <= 0 || gridEntries <= 0) return;
-    config_ = config;
+    CatchConfig used = config;
     // Whatever a settings file held, the record stores rates a reader accepts.
-    for (float* rate : {&config_.blindSpotRate, &config_.blankRate, &config_.falseNegativeRate}) {
+    for (float* rate : {&used.blindSpotRate, &used.blankRate, &used.falseNegativeRate}) {
         *rate = *rate > 0.0f ? std::min(*rate, 1.0f) : 0.0f;
     }
-    config_.minBlindSpotChecks = std::max(0, config_.minBlindSpotChecks);
+    used.minBlindSpotChecks = std::max(0, used.minBlindSpotChecks);
     geometry_ = geometry;
     record_ = &record;
     record.present = true;
-    record.blindSpotRate = config_.blindSpotRate;
-    record.blankRate = config_.blankRate;
-    record.falseNegativeRate = config_.falseNegativeRate;
-    record.minBlindSpotChecks = config_.minBlindSpotChecks;
+    record.blindSpotRate = used.blindSpotRate;
+    record.blankRate = used.blankRate;
+    record.falseNegativeRate = used.falseNegativeRate;
+    record.minBlindSpotChecks = used.minBlindSpotChecks;
     // Its own streams: the grid's generator draws exactly what it draws without catch trials.
     random_.Seed(seed ^ 0x5EED5EEDu);
     locator_ = BlindSpotLocator(seed ^ 0xB11D5707u);
@@ -67,17 +67,17 @@ void CatchTrials::Begin(const CatchConfig& config, const CatchRunGeometry& geome
     catchSize_ = static_cast<float>(bar * ppd / geometry.height);
 
     // Enough checks even in a short test: at least the minimum over the grid's entries.
-    float check = config_.blindSpotRate;
-    if (check > 0 && config_.minBlindSpotChecks > 0) {
-        check = std::max(check, static_cast<float>(config_.minBlindSpotChecks) / static_cast<float>(gridEntries));
+    float check = used.blindSpotRate;
+    if (check > 0 && used.minBlindSpotChecks > 0) {
+        check = std::max(check, static_cast<float>(used.minBlindSpotChecks) / static_cast<float>(gridEntries));
     }
     // Blanks and stronger flashes: at least the trials a rate needs to be judged.
     const auto atLeast = [&](float rate) {
         return rate > 0 ? std::max(rate, static_cast<float>(kMinTrialsPerKind) / static_cast<float>(gridEntries)) : rate;
     };
     rates_[kCheck] = std::min(check, 0.5f);
-    rates_[kBlank] = std::min(atLeast(config_.blankRate), 0.5f);
-    rates_[kFalseNegative] = std::min(atLeast(config_.falseNegativeRate), 0.5f);
+    rates_[kBlank] = std::min(atLeast(used.blankRate), 0.5f);
+    rates_[kFalseNegative] = std::min(atLeast(used.falseNegativeRate), 0.5f);
     for (int k = 0; k < kKinds; ++k) {
         since_[k] = 0;
         gap_[k] = DrawGap(rates_[k]);
@@ -167,8 +167,7 @@ void CatchTrials::LocatingFinished() {
     mode_ = Mode::Running;
 }
 
-std::optional<CatchPresentation> CatchTrials::Decide(const CRawdata& raw, double now) {
-    (void)now;
+std::optional<CatchPresentation> CatchTrials::Decide(const CRawdata& raw) {
     if (record_ == nullptr) return std::nullopt;
     if (mode_ == Mode::Locating) {
         if (pendingLocate_) {

@@ -81,11 +81,9 @@ public:
                CatchRecord& record);
     void Stop();
     bool active() const { return record_ != nullptr; }
-    bool locating() const { return mode_ == Mode::Locating; }
 
-    // What to present at this main tick instead of the next grid entry, if anything. `now` in
-    // seconds of the record's clock.
-    std::optional<CatchPresentation> Decide(const CRawdata& raw, double now);
+    // What to present at this main tick instead of the next grid entry, if anything.
+    std::optional<CatchPresentation> Decide(const CRawdata& raw);
     // The presentation Decide gave has been shown (drawn, or timed when blank) at `onset`.
     void Presented(const CatchPresentation& p, double onset);
     // A grid flash was presented at this tick.
@@ -124,7 +122,6 @@ private:
     CatchEvent& Add(const CatchEvent& e);
 
     CatchRecord* record_ = nullptr;
-    CatchConfig config_;
     CatchRunGeometry geometry_;
     VisualAngle angle_{ScreenRect{}, 0, 0};
     MsvcRandom random_;

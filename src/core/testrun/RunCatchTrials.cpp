@@ -42,7 +42,7 @@ bool RunController::CatchTick() {
     if (!catches.active() || flash.seqpos() >= flash.total()) return false;
     const double now = RecordSeconds(platform_.clock.Now());
     const uint32_t separation = static_cast<uint32_t>(doc.m_run.iseptime);
-    if (const std::optional<CatchPresentation> p = catches.Decide(doc.m_raw, now)) {
+    if (const std::optional<CatchPresentation> p = catches.Decide(doc.m_raw)) {
         const HoldOutcome held = flash.DrawCatchFlash(*p);
         if (held != HoldOutcome::NotDrawn) catches.Presented(*p, RecordSeconds(flash.lastShownCounter()));
         const uint32_t next = catches.Separation(separation);
