@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
-  libcli11-dev nlohmann-json3-dev
+  libcli11-dev nlohmann-json3-dev libsodium-dev
   python3 locales
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2 poppler-utils
   qt6-multimedia-dev libxcb1-dev xvfb xauth xdotool libxtst-dev x11-utils imagemagick

@@ -44,7 +44,8 @@ void ReportOpenFailure(const std::string& path) {
 
 std::unique_ptr<ReadOutcome> ReadContent(const std::string& path, CliPrompt& prompt, int& status) {
     prompt.SetFile(path);
-    PasswordSource passwords = [&](int attempt) { return AskPasswordBytes(prompt, attempt > 0); };
+    const bool sealed = SniffHeader(path) == HeaderSniff::Strong;
+    PasswordSource passwords = [&](int attempt) { return AskPasswordBytes(prompt, attempt > 0, sealed); };
     std::unique_ptr<ReadOutcome> read(new ReadOutcome(ReadDocumentFile(path, CParam{}, passwords)));
     const ReadOutcome& outcome = *read;
     for (const Status& w : outcome.warnings) FileMessage(path, w.message);

@@ -18,6 +18,11 @@ public:
     void ShowFileMessage(const std::string& text, const std::string& path, const std::string& title,
                          MessageIcon icon) override;
     std::optional<std::string> AskPassword(bool showWarning) override;
+    // A strong file did not open: the reader's own message names both causes, nothing to add.
+    std::optional<std::string> AskPasswordAfterFailedSeal() override {
+        wrong_ = true;
+        return std::nullopt;
+    }
     std::optional<std::string> AskSavePath(const std::string& proposedName) override;
 
     // Messages from now on are about this file and name it.

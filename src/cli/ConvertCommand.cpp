@@ -2,12 +2,14 @@
 
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 #include "CliDocument.h"
 #include "Commands.h"
 #include "Output.h"
 #include "document/DocumentFile.h"
 #include "document/PasswordEntry.h"
+#include "document/StrongSeal.h"
 #include "util/AtomicFile.h"
 #include "util/MsvcRandom.h"
 #include "util/TextCodec.h"
@@ -23,6 +25,7 @@ struct ConvertOptions {
     bool encrypt = false;
     std::string newPassword;
     std::string confirmPassword;
+    std::string cipher;  // "strong", "compatible", or empty: as IN is
 };
 
 // What the cipher can take: 255 Windows-1252 characters (the block keeps a NUL after them).
@@ -61,6 +64,10 @@ int Convert(const ConvertOptions& o) {
         return kExitUsage;
     }
     if (!CheckNewPasswordOptions(o)) return kExitUsage;
+    if (!o.cipher.empty() && o.plain) {
+        std::cerr << "--cipher goes with an encrypted OUT, not with --plain.\n";
+        return kExitUsage;
+    }
     if (const int taken = CheckNewOutput(o.out); taken != 0) return taken;
     CliPrompt prompt(PasswordFromArgsOrEnv(o.password));
     int status = 0;
@@ -69,8 +76,12 @@ int Convert(const ConvertOptions& o) {
     DocumentContent& c = read->content;
     std::optional<std::string> password = read->acceptedPassword;
 
-    bool encrypted = c.header.encryption == 1;
+    bool encrypted = c.header.encryption == 1 || read->strong;
     if (o.plain) encrypted = false;
+    if (!o.cipher.empty() && !encrypted && !o.encrypt) {
+        std::cerr << "--cipher goes with --encrypt for a file that is not encrypted.\n";
+        return kExitUsage;
+    }
     if (o.encrypt) {
         encrypted = true;
         std::optional<std::string> typed;
@@ -98,6 +109,8 @@ int Convert(const ConvertOptions& o) {
         }
     }
 
+    // An encrypted IN keeps its kind unless --cipher says otherwise: nothing is weakened unasked.
+    const bool strong = encrypted && (o.cipher.empty() ? read->strong : o.cipher == "strong");
     FileRandom random;
     // Fresh fills: nothing of the old file's random bytes, and no password in a plain file.
     PasswordBlock block{};
@@ -119,8 +132,29 @@ int Convert(const ConvertOptions& o) {
     uint32_t tweak = 0;
     for (int i = 0; i < 4; ++i) tweak = tweak * 256 + random.NextByte();
 
-    const std::string bytes = EncodeDocumentFile(block, p, c.raw, encrypted, tweak, &tail);
-    return WriteNewFile(o.out, bytes);
+    std::string bytes;
+    if (strong) {
+        // The password is not stored in a strong file: its block is only filler.
+        Fill(random, block.data(), block.size());
+        try {
+            bytes = EncodeStrongDocumentFile(block, p, c.raw, &tail, *password);
+        } catch (const std::runtime_error& e) {
+            FileMessage(o.out, std::string(kMsgSaveFailed) + "\n" + e.what());
+            return kExitFailed;
+        }
+    } else {
+        bytes = EncodeDocumentFile(block, p, c.raw, encrypted, tweak, &tail);
+    }
+    const int written = WriteNewFile(o.out, bytes);
+    Wipe(bytes);
+    if (written == 0) {
+        std::cerr << o.out << ": written "
+                  << (!encrypted ? "without encryption"
+                      : strong   ? "with the strong encryption (Argon2id, XChaCha20-Poly1305), version 200"
+                                 : "with the compatible encryption of version 103")
+                  << ".\n";
+    }
+    return written;
 }
 
 }  // namespace
@@ -128,7 +162,7 @@ int Convert(const ConvertOptions& o) {
 void AddConvertCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App* cmd = app.add_subcommand(
-        "convert", "Read any readable measurement file and write it as the current version (103); OUT must be a new file: nothing is ever replaced");
+        "convert", "Read any readable measurement file and write it as the current version (103, or 200 under the strong encryption); OUT must be a new file: nothing is ever replaced");
     cmd->add_option("IN", options->in, "The file to read")->required();
     cmd->add_option("OUT", options->out, "The file to create")->required();
     cmd->add_option("--password", options->password, "Password of an encrypted IN (or BLINKVALE_PASSWORD)");
@@ -137,6 +171,11 @@ void AddConvertCommand(CLI::App& app, int& status) {
     cmd->add_option("--new-password", options->newPassword,
                     "Password for OUT with --encrypt, at most 255 characters (asked twice on a terminal when "
                     "left out for a plain IN)");
+    cmd->add_option("--cipher", options->cipher,
+                    "The encryption of an encrypted OUT: compatible (version 103, readable by older programs; keeps "
+                    "out casual readers) or strong (Argon2id and XChaCha20-Poly1305; keeps out anyone without the "
+                    "password and detects any change). Default: as IN is")
+        ->check(CLI::IsMember({"compatible", "strong"}));
     cmd->add_option("--confirm-password", options->confirmPassword,
                     "The new password again: OUT is written only when both agree");
     cmd->callback([options, &status] { status = Convert(*options); });

@@ -30,7 +30,9 @@ void PrintSummary(const DocumentContent& c) {
     const CParam& p = c.param;
     const CRawdata& r = c.raw;
     Printf("File format version %d, %s, payload %lld bytes\n", c.header.version,
-                c.header.encryption == 1 ? "encrypted" : "plain", static_cast<long long>(c.header.payloadLength));
+                IsStrongFile(c.header)     ? "strongly encrypted (Argon2id, XChaCha20-Poly1305)"
+                : c.header.encryption == 1 ? "encrypted"
+                                           : "plain", static_cast<long long>(c.header.payloadLength));
     Printf("Measured:        %s\n", TimeText(r.tmeasured).c_str());
     Printf("ID number:       %d   saved ID: %d\n", p.imeasurs, p.imeassav);
     Printf("User:            %s   PC-IP: %s\n", p.usernow.c_str(), p.ipaddr.c_str());

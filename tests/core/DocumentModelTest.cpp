@@ -18,6 +18,7 @@
 #include "document/AppState.h"
 #include "document/Document.h"
 #include "document/DocumentFile.h"
+#include "document/StrongSeal.h"
 #include "platform/Prompt.h"
 #include "platform/SystemInfo.h"
 #include "util/MsvcRandom.h"
@@ -49,6 +50,11 @@ public:
         passwords.pop_front();
         return answer;
     }
+    // The retry after a strong file did not open counts, then answers as the warned dialog.
+    std::optional<std::string> AskPasswordAfterFailedSeal() override {
+        ++sealRetries;
+        return AskPassword(true);
+    }
     // The dialog with the second field counts, then answers from the same script.
     std::optional<std::string> AskNewPassword() override {
         ++newPasswordAsks;
@@ -75,6 +81,7 @@ public:
     std::deque<std::optional<std::string>> paths;
     std::vector<bool> passwordWarnings;
     int newPasswordAsks = 0;
+    int sealRetries = 0;
     std::vector<std::string> proposedNames;
     std::vector<Message> messages;
 };
@@ -671,6 +678,52 @@ TEST_F(DocumentPassword, WrongPasswordsAreAskedAgainWithTheWarning) {
     EXPECT_TRUE(SameSettings(opened.m_param, doc->m_paramSaved));
     EXPECT_TRUE(opened.m_raw.SameStoredFields(doc->m_raw));
     EXPECT_TRUE(prompt.messages.empty());
+}
+
+// The strong encipherment: saved as version 200 without the password in it, opened only with it
+// (the retry names both causes), saved again in the same form, and its recovery copy too.
+TEST_F(DocumentPassword, StrongFilesStayStrongAndNeverHoldThePassword) {
+    app->theParam.iencrypt = 1;
+    app->theParam.icipher = 1;
+    auto doc = MeasuredDocument();
+    prompt.passwords.push_back("right horse");
+    ASSERT_EQ(SaveAs(*doc, "s.vft"), SaveResult::Saved);
+    const std::string bytes = ReadBytes(Path("s.vft"));
+    EXPECT_EQ(I32At(bytes, 8), 200);
+    EXPECT_EQ(I32At(bytes, 12), 2);
+    EXPECT_EQ(bytes.find("right horse"), std::string::npos);
+
+    app->theParam.icipher = 0;
+    prompt.passwordWarnings.clear();
+    CBlinkvaleDoc opened(*app);
+    prompt.passwords = {"wrong", "right horse"};
+    ASSERT_TRUE(opened.OnOpenDocument(Path("s.vft")));
+    EXPECT_EQ(prompt.passwordWarnings, (std::vector<bool>{false, true}));
+    EXPECT_EQ(prompt.sealRetries, 1);
+    EXPECT_EQ(opened.m_encrypted, 1);
+    EXPECT_EQ(PasswordText(opened.m_password), "right horse");
+    EXPECT_TRUE(opened.m_raw.SameStoredFields(doc->m_raw));
+    // Opening it switched the strong encipherment back on: the next save keeps the form.
+    EXPECT_EQ(app->theParam.icipher, 1);
+    opened.SetModified(true);
+    ASSERT_EQ(opened.OnFileSave(), SaveResult::Saved);
+    const std::string again = ReadBytes(Path("s.vft"));
+    EXPECT_EQ(I32At(again, 8), 200);
+    EXPECT_NE(again, bytes);  // new salt and nonce
+    EXPECT_TRUE(Decode(again, "right horse").status.ok);
+
+    ASSERT_TRUE(opened.WriteRecoveryCopy(Path("copy.vft")).ok);
+    const std::string copy = ReadBytes(Path("copy.vft"));
+    EXPECT_EQ(I32At(copy, 8), 200);
+    EXPECT_TRUE(Decode(copy, "right horse").status.ok);
+
+    // Given up after a failed attempt: the message names both causes, and nothing is taken.
+    auto fresh = NewDocument();
+    prompt.passwords = {"wrong", std::nullopt};
+    EXPECT_FALSE(fresh->OnOpenDocument(Path("s.vft")));
+    ASSERT_EQ(prompt.messages.size(), 1u);
+    EXPECT_EQ(prompt.messages[0].text.substr(0, std::string(kMsgSealBroken).size()), kMsgSealBroken);
+    EXPECT_EQ(fresh->m_noMeasurement, 1);
 }
 
 TEST_F(DocumentPassword, AbortedPasswordLeavesTheDocumentAlone) {

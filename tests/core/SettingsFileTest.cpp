@@ -207,6 +207,9 @@ const std::vector<std::string> kDefaultFileLines = {
     "// Reliability Parameter",
     "icatch 1", "fcatchbs 0.11", "fcatchfp 0.05", "fcatchfn 0.04", "icatchmin 12",
     "",
+    "// Privacy Parameter",
+    "icipher 0",
+    "",
     "// Account Parameter",
     "usersave ", "ipsavedaddr ", "idnumbr 00", "blnkvers ", "infovers 100", "defdirectory ",
 };
@@ -310,7 +313,7 @@ TEST(SettingsFileWrite, DefaultFileExactly) {
     SettingsFile file;
     EXPECT_EQ(file.WriteToBytes(p), CrLf(kDefaultFileLines));
     EXPECT_EQ(file.Lines(), kDefaultFileLines);
-    EXPECT_EQ(file.Lines().size(), 127u);
+    EXPECT_EQ(file.Lines().size(), 130u);
 }
 
 TEST(SettingsFileWrite, EveryLineEndsWithCrLf) {
@@ -328,7 +331,7 @@ TEST(SettingsFileWrite, EveryLineEndsWithCrLf) {
             EXPECT_TRUE(i + 1 < bytes.size() && bytes[i + 1] == '\n') << "bare CR at " << i;
         }
     }
-    EXPECT_EQ(lfs, 127u);
+    EXPECT_EQ(lfs, 130u);
 }
 
 TEST(SettingsFileWrite, LineOrderAndGroupComments) {
@@ -418,9 +421,9 @@ TEST(SettingsFileWrite, WritingReplacesThePreviousLines) {
     file.ReadFromBytes(p, "nscan 3\r\nfoo bar\r\n");
     ASSERT_EQ(file.Lines().size(), 2u);
     file.WriteToBytes(p);
-    EXPECT_EQ(file.Lines().size(), 127u);
+    EXPECT_EQ(file.Lines().size(), 130u);
     file.WriteToBytes(p);
-    EXPECT_EQ(file.Lines().size(), 127u);
+    EXPECT_EQ(file.Lines().size(), 130u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -683,7 +686,7 @@ TEST(SettingsFileRead, ReadingReplacesThePreviousLines) {
     SettingsFile file;
     CParam p;
     file.WriteToBytes(p);
-    ASSERT_EQ(file.Lines().size(), 127u);
+    ASSERT_EQ(file.Lines().size(), 130u);
     file.ReadFromBytes(p, "nscan 3");
     EXPECT_EQ(file.Lines(), std::vector<std::string>{"nscan 3"});
 }
@@ -773,7 +776,7 @@ TEST(SettingsFileRoundTrip, SaveAndLoad) {
     EXPECT_EQ(read.usersave, "anna");
     EXPECT_EQ(read.ipsavedaddr, "192.168.1.20");
     EXPECT_EQ(read.defdirectory, "");
-    EXPECT_EQ(reader.Lines().size(), 127u);
+    EXPECT_EQ(reader.Lines().size(), 130u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -928,7 +931,7 @@ TEST(SettingsFileSave, WritesTheFileAndLeavesNoTemporaryFile) {
     EXPECT_TRUE(s.ok) << s.message;
     EXPECT_EQ(ReadFile(path), SettingsFile().WriteToBytes(copy));
     EXPECT_EQ(dir.Entries(), (std::set<std::string>{"Blinkvale.ini", ".Blinkvale.ini.lock"}));
-    EXPECT_EQ(file.Lines().size(), 127u);
+    EXPECT_EQ(file.Lines().size(), 130u);
 }
 
 TEST(SettingsFileSave, ReplacesAnOldLongerFileCompletely) {

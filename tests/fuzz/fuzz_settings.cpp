@@ -4,7 +4,7 @@
 // "no crash, no sanitizer report", it traps on properties that hold by design:
 //   - after every read and write the caps hold (nscan <= 10, ncrcol <= 50, icolset <= 4,
 //     iflashwidth1..4 <= 40) and every text fits its field;
-//   - a write is always the 127 lines of the key table, each ended by CR LF;
+//   - a write is always the 130 lines of the key table, each ended by CR LF;
 //   - a file written by the program always yields at least one key (imeasurs on line 2);
 //   - the keys of the first five groups come back from the written file: integers as their
 //     remainder modulo 1 000 000, lng/ulg/bol values exactly, and a float or double that is
@@ -52,7 +52,7 @@ void CheckInvariants(const bv::CParam& p) {
 }
 
 void CheckWritten(const std::string& bytes, const std::vector<std::string>& lines) {
-    Check(lines.size() == 127);
+    Check(lines.size() == 130);
     size_t lfs = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\n') {
@@ -60,7 +60,7 @@ void CheckWritten(const std::string& bytes, const std::vector<std::string>& line
             Check(i > 0 && bytes[i - 1] == '\r');
         }
     }
-    Check(lfs == 127);
+    Check(lfs == 130);
     Check(bytes.size() >= 2 && bytes[bytes.size() - 1] == '\n');
 }
 

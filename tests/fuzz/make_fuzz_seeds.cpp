@@ -6,6 +6,7 @@
 #include <string>
 
 #include "document/DocumentFile.h"
+#include "document/StrongSeal.h"
 
 namespace {
 
@@ -51,6 +52,15 @@ int main(int argc, char** argv) {
             later.bytes = "later";
             r.otherBlocks.push_back(later);
         }
+        // A strong file, sealed as the fuzz target seals: the cheapest limits, "fuzz".
+        const bv::SealSeam seam{std::array<uint8_t, bv::kStrongSaltBytes>{},
+                                std::array<uint8_t, bv::kStrongNonceBytes>{}, bv::KdfLimits{1, 8192}};
+        const std::string strong = bv::EncodeStrongDocumentFile(pw, p, r, nullptr, "fuzz", &seam);
+        Write(dir + "/strong_n" + std::to_string(n), strong);
+        // The payload form that the target seals itself (first byte 3).
+        const std::string plain = bv::EncodeDocumentFile(pw, p, r, false, 0x5EED, nullptr);
+        Write(dir + "/payload_strong_n" + std::to_string(n),
+              std::string{static_cast<char>(3), static_cast<char>(0)} + plain.substr(bv::kHeaderBytes));
         for (int encrypted : {0, 1}) {
             const std::string file = bv::EncodeDocumentFile(pw, p, r, encrypted == 1, 0x5EED, nullptr);
             // As a whole file, and as "version byte, encryption byte, payload".

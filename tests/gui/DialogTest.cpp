@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -227,6 +228,38 @@ TEST_F(PrivacyDialog, OkStoresTheOptionsAndMarksDocumentsWhoseFilesChangeForm) {
     EXPECT_EQ(State().sessionPassword, "p\xE4sswort");  // Windows-1252
     EXPECT_TRUE(plain.IsModified());
     EXPECT_FALSE(enciphered.IsModified());
+}
+
+TEST_F(PrivacyDialog, TheStrongEnciphermentIsChosenOnlyWithEncryptionAndChangesEncipheredFiles) {
+    CBlinkvaleDoc& plain = MeasuredWindow()->Document();
+    CBlinkvaleDoc& enciphered = MeasuredWindow()->Document();
+    enciphered.m_param.iencrypt = 1;
+    State().theParam.iencrypt = 1;
+    plain.SetModified(false);
+    enciphered.SetModified(false);
+
+    WhenModal<CPrivacyDlg>([&](CPrivacyDlg& dlg) {
+        // The factory choice is the compatible one; both choices follow "Encrypt Data".
+        EXPECT_TRUE(dlg.CompatibleButton()->isChecked());
+        EXPECT_TRUE(dlg.StrongButton()->isEnabled());
+        dlg.EncryptBox()->setChecked(false);
+        EXPECT_FALSE(dlg.StrongButton()->isEnabled());
+        dlg.EncryptBox()->setChecked(true);
+        dlg.StrongButton()->setChecked(true);
+        Click(dlg.OkButton());
+    });
+    Frame().Commands().cryptography->trigger();
+
+    EXPECT_EQ(State().theParam.icipher, 1);
+    EXPECT_TRUE(enciphered.IsModified());  // its next save is strong
+    EXPECT_TRUE(plain.IsModified());       // its next save is enciphered at all
+
+    WhenModal<CPrivacyDlg>([&](CPrivacyDlg& dlg) {
+        EXPECT_TRUE(dlg.StrongButton()->isChecked());
+        Click(dlg.AbortButton());
+    });
+    Frame().Commands().cryptography->trigger();
+    EXPECT_EQ(State().theParam.icipher, 1);
 }
 
 TEST_F(PrivacyDialog, ANewSessionPasswordTypedDifferentlyTwiceIsRefused) {

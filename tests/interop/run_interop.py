@@ -306,6 +306,81 @@ class Runner:
                 problems.append("two saves produced identical files")
         self.record("convert", "two-saves-differ", problems)
 
+    # -- the strong protection (version 200) ----------------------------------
+
+    def check_strong(self, case):
+        """A 103 file converted to the strong protection and back: the independent 103 reader
+        refuses the strong file as newer, the CLI reads it to the same fields, and both ways
+        back give files the independent reader reads to the original's fields."""
+        pw = case["password"]
+        data = F.write_case(case)
+        src = self.put("strong-%s-in.vft" % case["name"], data)
+        strong = self.path("strong-%s.vft" % case["name"])
+        problems = []
+        for path in (strong,):
+            if os.path.exists(path):
+                os.remove(path)
+        rc, _, err = self.run(["convert", src, strong, "--encrypt", "--cipher", "strong"] + self.pw_args(pw))
+        if rc != 0:
+            self.record("strong", case["name"], ["convert to strong exited %d: %s" % (rc, err.strip()[:300])])
+            return None
+        with open(strong, "rb") as f:
+            sealed = f.read()
+        try:
+            V.read_vft(sealed, pw)
+            problems.append("the 103 reader read a strong file")
+        except V.VftError as e:
+            if e.message != V.MSG_VERSION:
+                problems.append("the 103 reader refused it with %r, not as newer" % e.message)
+        ref = V.read_vft(data, pw)
+        got, _ = self.info_json(strong, pw, problems=problems)
+        if got is not None:
+            for part, kinds in (("param", F.PARAM_JSON_KINDS), ("raw", V.RAW_KINDS)):
+                diffs = []
+                F.compare(ref[part], got.get(part), kinds, part, diffs)
+                problems += ["strong file: " + d for d in diffs]
+            if got.get("header", {}).get("version") != 200:
+                problems.append("info shows header %r" % got.get("header"))
+        for label, extra, enc in (("compatible", ["--cipher", "compatible"], 1), ("plain", ["--plain"], 0)):
+            back = self.path("strong-%s-%s.vft" % (case["name"], label))
+            if os.path.exists(back):
+                os.remove(back)
+            rc, _, err = self.run(["convert", strong, back] + extra + self.pw_args(pw))
+            if rc != 0:
+                problems.append("convert back to %s exited %d: %s" % (label, rc, err.strip()[:300]))
+                continue
+            with open(back, "rb") as f:
+                problems += ["back to %s: %s" % (label, d)
+                             for d in self.compare_converted(data, pw, f.read(), enc, pw if enc else None)]
+        self.record("strong", case["name"], problems)
+        return sealed
+
+    def check_strong_refusals(self, sealed, pw):
+        msg = "Wrong password, or the file was changed after it was saved."
+        flipped = bytearray(sealed)
+        flipped[len(sealed) // 2] ^= 0x10
+        header_flipped = bytearray(sealed)
+        header_flipped[40] ^= 0x01          # a byte of the salt
+        tag_flipped = bytearray(sealed)
+        tag_flipped[-1] ^= 0x80
+        for name, data, password, message in (
+                ("strong-wrong-password", sealed, pw + "x", msg),
+                ("strong-flipped-payload", bytes(flipped), pw, msg),
+                ("strong-flipped-salt", bytes(header_flipped), pw, msg),
+                ("strong-flipped-tag", bytes(tag_flipped), pw, msg),
+                ("strong-truncated", sealed[:-1], pw, "File Size Error."),
+                ("strong-appended", sealed + b"\0", pw, "File Size Error.")):
+            path = self.put("bad-%s.vft" % name, data)
+            rc, out, err = self.run(["info", path, "--json"] + self.pw_args(password))
+            problems = []
+            if rc == 0 or rc >= 128 or rc < 0:
+                problems.append("exit status %d" % rc)
+            if out:
+                problems.append("standard output not empty: %r" % out[:120])
+            if message not in err:
+                problems.append("stderr lacks %r; got %r" % (message, err[:300]))
+            self.record("refuse-strong", name, problems)
+
     # -- refusals ------------------------------------------------------------
 
     def check_refusal(self, name, data, password, message, command="info"):
@@ -411,6 +486,10 @@ def main():
                     "Kürbis-Überraschung-9", env_password="Kürbis-Überraschung-9")
     r.check_convert_refusals()
     r.check_catch_block()
+    sealed = r.check_strong(by_name["v103-enc-euro-dyn"])
+    r.check_strong(by_name["v103-enc-longpw-empty"])
+    if sealed is not None:
+        r.check_strong_refusals(sealed, by_name["v103-enc-euro-dyn"]["password"])
 
     for name, data, pw, msg in F.hostile_files():
         r.check_refusal(name, data, pw, msg)

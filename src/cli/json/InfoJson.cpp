@@ -14,10 +14,20 @@ void WriteHeader(JsonStream& j, const FileHeader& h) {
     j.Int(h.version);
     j.Key("encryption");
     j.Int(h.encryption);
-    j.Key("checksum");
-    j.Int(h.checksum);
-    j.Key("tweak");
-    j.Int(h.tweak);
+    if (IsStrongFile(h)) {
+        // Sealed: no byte sum and no tweak, but the cost of its key.
+        j.Key("kdf");
+        j.String("argon2id13");
+        j.Key("kdf_passes");
+        j.Int(h.kdfPasses);
+        j.Key("kdf_memory_bytes");
+        j.Int(static_cast<int64_t>(h.kdfMemoryBytes));
+    } else {
+        j.Key("checksum");
+        j.Int(h.checksum);
+        j.Key("tweak");
+        j.Int(h.tweak);
+    }
     j.EndObject();
 }
 

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "analysis/Evaluation.h"
 #include "document/AppState.h"
+#include "document/HeaderSniff.h"
+#include "document/StrongSeal.h"
 #include "document/PasswordEntry.h"
 #include "platform/Prompt.h"
 #include "util/TextCodec.h"
@@ -294,20 +297,34 @@ SaveResult CBlinkvaleDoc::SaveTo(const std::string& path, Replace mode) {
         m_passwordKnown = true;
     }
 
-    // A plain file carries random bytes in its password block: the password of an earlier
-    // enciphered save must not appear in clear text.
-    PasswordBlock blockToWrite = m_password;
-    if (m_encrypted != 1) FillRandom(blockToWrite.data(), blockToWrite.size());
-    const std::string bytes =
-        EncodeDocumentFile(blockToWrite, m_paramSaved, m_raw, m_encrypted == 1, tweak, &defdirectoryTail);
-    const WriteResult written = WriteFileAtomically(path, bytes, mode);
-    if (!written.ok) {
+    auto restore = [&] {
         theParam.imeassav = keptImeassav;
         m_param = keptParam;
         m_paramSaved = keptSaved;
         m_encrypted = keptEncrypted;
         app.sessionPassword = keptSession;
         m_password = keptPassword;
+    };
+    // A plain file carries random bytes in its password block: the password of an earlier
+    // enciphered save must not appear in clear text. A strong file does not store it at all.
+    const bool strong = m_encrypted == 1 && theParam.icipher == 1;
+    PasswordBlock blockToWrite = m_password;
+    if (m_encrypted != 1 || strong) FillRandom(blockToWrite.data(), blockToWrite.size());
+    std::string bytes;
+    try {
+        bytes = strong ? EncodeStrongDocumentFile(blockToWrite, m_paramSaved, m_raw, &defdirectoryTail,
+                                                  PasswordText(m_password))
+                       : EncodeDocumentFile(blockToWrite, m_paramSaved, m_raw, m_encrypted == 1, tweak,
+                                            &defdirectoryTail);
+    } catch (const std::runtime_error& e) {
+        restore();
+        ShowError(std::string(kMsgSaveFailed) + "\n" + path + ": " + e.what(), "Blinkvale");
+        return SaveResult::Failed;
+    }
+    const WriteResult written = WriteFileAtomically(path, bytes, mode);
+    Wipe(bytes);
+    if (!written.ok) {
+        restore();
         if (written.existed) {
             app.prompt.ShowFileMessage(kMsgFileExists, path, "Blinkvale", MessageIcon::Exclamation);
             return SaveResult::Cancelled;
@@ -366,8 +383,22 @@ WriteResult CBlinkvaleDoc::WriteRecoveryCopy(const std::string& path) {
     saved.defdirectory.clear();
     uint32_t tweak = 0;
     for (int i = 0; i < 4; ++i) tweak = tweak * 256 + app.random().NextByte();
-    const std::string bytes = EncodeDocumentFile(block, saved, m_raw, encrypted, tweak, &defdirectoryTail);
-    return WriteFileAtomically(path, bytes, Replace::Allowed, Access::OwnerOnly);
+    // The copy follows the chosen encipherment, as the save would.
+    std::string bytes;
+    try {
+        if (encrypted && theParam.icipher == 1) {
+            PasswordBlock filler{};
+            FillRandom(filler.data(), filler.size());
+            bytes = EncodeStrongDocumentFile(filler, saved, m_raw, &defdirectoryTail, PasswordText(block));
+        } else {
+            bytes = EncodeDocumentFile(block, saved, m_raw, encrypted, tweak, &defdirectoryTail);
+        }
+    } catch (const std::runtime_error& e) {
+        return WriteResult{false, false, e.what()};
+    }
+    const WriteResult written = WriteFileAtomically(path, bytes, Replace::Allowed, Access::OwnerOnly);
+    Wipe(bytes);
+    return written;
 }
 
 void CBlinkvaleDoc::TakeAsRecovered() {
@@ -382,9 +413,11 @@ bool CBlinkvaleDoc::OnOpenDocument(const std::string& path) {
     Prompt& prompt = app.prompt;
     const CParam& theParam = app.theParam;
     const bool sessionOn = theParam.isesspwd == 1;
+    // A strong file cannot tell a wrong password from a changed file: the retry says both.
+    const bool sealed = SniffHeader(path) == HeaderSniff::Strong;
     PasswordSource passwords = [&](int attempt) -> std::optional<std::string> {
         if (attempt == 0 && sessionOn && !app.sessionPassword.empty()) return app.sessionPassword;
-        return AskPasswordBytes(prompt, attempt > 0);
+        return AskPasswordBytes(prompt, attempt > 0, sealed);
     };
     ReadOutcome outcome = ReadDocumentFile(path, m_param, passwords);
     for (const Status& warning : outcome.warnings) prompt.ShowMessage(warning.message, warning.title, MessageIcon::Warning);
@@ -398,8 +431,14 @@ bool CBlinkvaleDoc::OnOpenDocument(const std::string& path) {
 
     m_fileName = path;
     m_pathName = path;
-    m_encrypted = outcome.content.header.encryption;
+    m_encrypted = outcome.strong ? 1 : outcome.content.header.encryption;
     m_password = outcome.content.password;
+    if (outcome.strong) {
+        // The strong file does not store its password; later saves use the one that opened it.
+        const size_t n = std::min(outcome.acceptedPassword->size(), kPasswordBlockBytes - 1);
+        std::memcpy(m_password.data(), outcome.acceptedPassword->data(), n);
+        m_password[n] = 0;
+    }
     m_param = outcome.content.param;
     m_raw = std::move(outcome.content.raw);
     if (outcome.acceptedPassword) {
@@ -416,6 +455,8 @@ bool CBlinkvaleDoc::OnOpenDocument(const std::string& path) {
     // Opening an enciphered document switches encryption on for later saves. Any value but 0
     // counts as on, so that an odd stored value can never leave the option half on.
     if ((m_param.iencrypt != 0 || m_encrypted == 1) && app.theParam.iencrypt < 1) app.theParam.iencrypt = 1;
+    // Nor may a strong file be written back under the weaker encipherment without being asked.
+    if (outcome.strong) app.theParam.icipher = 1;
     // The arrays a dynamic-mode evaluation derives are not stored: evaluate again.
     // Any value but 0 is the dynamic mode, as everywhere else.
     if (m_run.idynmode != 0) Reevaluate(m_raw, m_paramSaved, m_param, m_paramSaved.iseptime);

@@ -1,12 +1,14 @@
 #include "document/DocumentFile.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <span>
 
 #include "document/ByteArchive.h"
 #include "document/Cipher.h"
 #include "document/ParamBlock.h"
 #include "document/RecordBlocks.h"
+#include "document/StrongSeal.h"
 #include "util/RegularFile.h"
 
 namespace bv {
@@ -56,6 +58,18 @@ Status CheckFileHeader(const FileHeader& h, uint64_t fileSize) {
     return Status::Ok();
 }
 
+bool IsStrongFile(const FileHeader& h) { return h.version == kStrongVersion; }
+
+Status CheckFileHead(std::string_view head, uint64_t fileSize) {
+    if (head.size() < kHeaderBytes) return Status::Fail(kMsgUnexpectedFormat);
+    ByteReader in(head);
+    const FileHeader h = ReadHeaderFields(in);
+    if (!IsStrongFile(h)) return CheckFileHeader(h, fileSize);
+    const std::optional<StrongHeader> strong = ReadStrongHeader(head);
+    if (!strong) return Status::Fail(kMsgFileSize);
+    return CheckStrongHeader(*strong, fileSize);
+}
+
 uint32_t PayloadChecksum(std::string_view payload) {
     uint32_t sum = 0;
     for (char c : payload) sum += static_cast<uint8_t>(c);
@@ -68,15 +82,27 @@ std::string PasswordText(const PasswordBlock& block) {
     return std::string(reinterpret_cast<const char*>(block.data()), n);
 }
 
-std::string EncodeDocumentFile(const PasswordBlock& password, const CParam& paramSaved, const CRawdata& raw,
-                               bool encrypted, uint32_t tweak, const std::array<uint8_t, 255>* defdirectoryTail) {
+namespace {
+
+// The payload both kinds of file carry: password block, parameter block, raw record, the
+// blocks after it, padded to whole 256-byte blocks.
+std::string BuildPayload(const PasswordBlock& password, const CParam& paramSaved, const CRawdata& raw,
+                         const std::array<uint8_t, 255>* defdirectoryTail) {
     ByteWriter payload;
     payload.Bytes(password.data(), password.size());
     WriteParamBlock(payload, paramSaved, defdirectoryTail);
     raw.Store(payload);
     WriteRecordBlocks(payload, raw);
-    std::string& bytes = payload.Data();
+    std::string bytes = std::move(payload.Data());
     bytes.resize((bytes.size() + kCipherBlock - 1) / kCipherBlock * kCipherBlock, '\0');
+    return bytes;
+}
+
+}  // namespace
+
+std::string EncodeDocumentFile(const PasswordBlock& password, const CParam& paramSaved, const CRawdata& raw,
+                               bool encrypted, uint32_t tweak, const std::array<uint8_t, 255>* defdirectoryTail) {
+    std::string bytes = BuildPayload(password, paramSaved, raw, defdirectoryTail);
     if (encrypted) {
         FileCipher cipher;
         cipher.EncipherPayload(password, AsBytes(bytes), tweak);
@@ -90,44 +116,113 @@ std::string EncodeDocumentFile(const PasswordBlock& password, const CParam& para
     return header.Data() + bytes;
 }
 
+std::string EncodeStrongDocumentFile(const PasswordBlock& block, const CParam& paramSaved, const CRawdata& raw,
+                                     const std::array<uint8_t, 255>* defdirectoryTail, std::string_view password,
+                                     const SealSeam* seam) {
+    std::string payload = BuildPayload(block, paramSaved, raw, defdirectoryTail);
+    try {
+        std::string file = SealDocumentPayload(payload, password, seam);
+        Wipe(payload);
+        return file;
+    } catch (...) {
+        Wipe(payload);
+        throw;
+    }
+}
+
+namespace {
+
+// Wipes the plain payload on every way out of the reader: it holds health data.
+struct WipeOnExit {
+    std::string& bytes;
+    ~WipeOnExit() { Wipe(bytes); }
+};
+
+// Opens a strong file with the candidates the source gives. False with the outcome's status
+// set when none opens it: silent when no password was given at all, else the message that
+// names both causes, since authentication cannot tell them apart.
+bool OpenStrong(std::string_view file, const PasswordSource& passwords, ReadOutcome& out, std::string& payload) {
+    const StrongHeader header = *ReadStrongHeader(file);
+    for (int attempt = 0;; ++attempt) {
+        std::optional<std::string> candidate = passwords ? passwords(attempt) : std::nullopt;
+        if (!candidate) {
+            out.aborted = attempt == 0;
+            out.status = Status::Fail(attempt == 0 ? "" : kMsgSealBroken);
+            return false;
+        }
+        std::string given = candidate->substr(0, std::min<size_t>(candidate->find('\0'), 255));
+        Wipe(*candidate);
+        if (OpenSealedPayload(file, header, given, payload)) {
+            out.acceptedPassword = std::move(given);
+            out.strong = true;
+            return true;
+        }
+        Wipe(given);
+    }
+}
+
+// Deciphers a version-103 payload in place with the first candidate that fits; false with the
+// outcome's status set when the source gives up.
+bool OpenCompatible(const FileHeader& h, const PasswordSource& passwords, ReadOutcome& out, std::string& payload) {
+    for (int attempt = 0;; ++attempt) {
+        const std::optional<std::string> candidate = passwords ? passwords(attempt) : std::nullopt;
+        if (!candidate) {
+            out.aborted = true;
+            out.status = Status::Fail("");
+            return false;
+        }
+        if (PasswordOpens(payload, *candidate, h.tweak)) {
+            out.acceptedPassword = candidate->substr(0, std::min<size_t>(candidate->find('\0'), 255));
+            FileCipher cipher;
+            cipher.DecipherPayload(BlockWithPassword(*out.acceptedPassword), AsBytes(payload), h.tweak);
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
 ReadOutcome DecodeDocumentFile(std::string_view file, const CParam& param, const PasswordSource& passwords) {
     ReadOutcome out;
+    std::string payload;
+    WipeOnExit wipe{payload};
     try {
         ByteReader headerReader(file);
         FileHeader& h = out.content.header;
         h = ReadHeaderFields(headerReader);
-        if (Status plausible = CheckFileHeader(h, file.size()); !plausible) {
+        if (Status plausible = CheckFileHead(file, file.size()); !plausible) {
             out.status = std::move(plausible);
             return out;
         }
-        std::string payload(file.substr(kHeaderBytes));
-        if (PayloadChecksum(payload) != h.checksum) {
-            out.status = Status::Fail(kMsgChecksum);
-            return out;
-        }
-        if (h.encryption == 1) {
-            for (int attempt = 0;; ++attempt) {
-                const std::optional<std::string> candidate = passwords ? passwords(attempt) : std::nullopt;
-                if (!candidate) {
-                    out.aborted = true;
-                    out.status = Status::Fail("");
-                    return out;
-                }
-                if (PasswordOpens(payload, *candidate, h.tweak)) {
-                    out.acceptedPassword = candidate->substr(0, std::min<size_t>(candidate->find('\0'), 255));
-                    FileCipher cipher;
-                    cipher.DecipherPayload(BlockWithPassword(*out.acceptedPassword), AsBytes(payload), h.tweak);
-                    break;
-                }
+        if (IsStrongFile(h)) {
+            const StrongHeader strong = *ReadStrongHeader(file);
+            h.checksum = 0;
+            h.tweak = 0;
+            h.kdfPasses = strong.limits.ops;
+            h.kdfMemoryBytes = strong.limits.memBytes;
+            if (!OpenStrong(file, passwords, out, payload)) return out;
+        } else {
+            payload.assign(file.substr(kHeaderBytes));
+            if (PayloadChecksum(payload) != h.checksum) {
+                out.status = Status::Fail(kMsgChecksum);
+                return out;
             }
+            if (h.encryption == 1 && !OpenCompatible(h, passwords, out, payload)) return out;
         }
+        // The payload of both kinds is the version-103 one.
+        const int32_t layout = IsStrongFile(h) ? kDocumentVersion : h.version;
         ByteReader in(payload);
         in.Bytes(out.content.password.data(), out.content.password.size());
         out.content.param = param;
-        ReadParamBlock(in, out.content.param, h.version, out.warnings);
-        out.content.raw.Load(in, h.version, out.content.param.idynmode != 0);
+        ReadParamBlock(in, out.content.param, layout, out.warnings);
+        out.content.raw.Load(in, layout, out.content.param.idynmode != 0);
         ReadRecordBlocks(in, out.content.raw);
     } catch (const FormatError& e) {
+        out.status = Status::Fail(e.what());
+        out.content = DocumentContent{};
+        return out;
+    } catch (const std::runtime_error& e) {
+        // The key could not be derived: nothing of the file was read.
         out.status = Status::Fail(e.what());
         out.content = DocumentContent{};
         return out;
@@ -146,10 +241,9 @@ ReadOutcome ReadDocumentFile(const std::string& path, const CParam& param, const
     std::string bytes;
     std::string error;
     off_t size = 0;
-    if (!ReadFileHead(path, kHeaderBytes, bytes, error, size)) return cannotOpen(error);
-    if (bytes.size() == kHeaderBytes) {
-        ByteReader in(bytes);
-        if (Status plausible = CheckFileHeader(ReadHeaderFields(in), static_cast<uint64_t>(size)); !plausible) {
+    if (!ReadFileHead(path, kStrongHeaderBytes, bytes, error, size)) return cannotOpen(error);
+    if (bytes.size() >= kHeaderBytes) {
+        if (Status plausible = CheckFileHead(bytes, static_cast<uint64_t>(size)); !plausible) {
             out.status = std::move(plausible);
             return out;
         }

@@ -24,6 +24,7 @@ constexpr size_t kPasswordBlockBytes = 256;
 constexpr size_t kMaxDocumentFileBytes = 256u << 20;
 
 using PasswordBlock = std::array<uint8_t, kPasswordBlockBytes>;
+struct SealSeam;
 
 // The messages of a refused file, word for word.
 inline constexpr const char* kMsgNewerVersion = "Newer File Version Error.\nTake new Program Version to open!";
@@ -43,6 +44,9 @@ struct FileHeader {
     int32_t encryption = 0;
     uint32_t checksum = 0;
     uint32_t tweak = 0;
+    // Version 200 only (no checksum, no tweak there): the key derivation's passes and memory.
+    uint32_t kdfPasses = 0;
+    uint64_t kdfMemoryBytes = 0;
 };
 
 // What a file holds, as the reader's load rules leave it.
@@ -58,6 +62,14 @@ struct DocumentContent {
 std::string EncodeDocumentFile(const PasswordBlock& password, const CParam& paramSaved, const CRawdata& raw,
                                bool encrypted, uint32_t tweak, const std::array<uint8_t, 255>* defdirectoryTail);
 
+// The same payload sealed under the strong protection (StrongSeal.h) with `password`, the
+// Windows-1252 text without its NUL. `block` takes the payload's password block, which in a
+// strong file is only filler: the password is not stored. Throws std::runtime_error when the
+// key cannot be derived (out of memory).
+std::string EncodeStrongDocumentFile(const PasswordBlock& block, const CParam& paramSaved, const CRawdata& raw,
+                                     const std::array<uint8_t, 255>* defdirectoryTail, std::string_view password,
+                                     const SealSeam* seam = nullptr);
+
 // Supplies password candidates for an enciphered file: attempt 0 is the first try (no warning),
 // later attempts follow a wrong password. Returns the Windows-1252 bytes of the password, or
 // nothing when the user gives up.
@@ -68,6 +80,7 @@ struct ReadOutcome {
     bool aborted = false;           // the password request was abandoned
     std::vector<Status> warnings;   // shown, but the file is read
     std::optional<std::string> acceptedPassword;  // the password that opened an enciphered file
+    bool strong = false;            // the file was sealed under the strong protection
     DocumentContent content;        // valid only when status.ok
 };
 
@@ -81,8 +94,15 @@ ReadOutcome ReadDocumentFile(const std::string& path, const CParam& param, const
 
 // The checks a header passes before anything else of a file is looked at: a version this
 // program reads (else kMsgNewerVersion) and a payload length that makes up `fileSize` (else
-// kMsgFileSize).
+// kMsgFileSize). A strong file's longer header is checked by CheckFileHead.
 Status CheckFileHeader(const FileHeader& header, uint64_t fileSize);
+
+// The same checks on the first bytes of a file, for both kinds: a strong file (version 200)
+// needs its first 72 bytes, a version-103 one its first 24.
+Status CheckFileHead(std::string_view head, uint64_t fileSize);
+
+// True when the file's version says it is sealed under the strong protection.
+bool IsStrongFile(const FileHeader& header);
 
 // Byte sum of the payload modulo 2^32.
 uint32_t PayloadChecksum(std::string_view payload);

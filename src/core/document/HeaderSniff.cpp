@@ -8,6 +8,7 @@
 
 #include "document/ByteArchive.h"
 #include "document/DocumentFile.h"
+#include "document/StrongSeal.h"
 
 namespace bv {
 
@@ -41,7 +42,10 @@ HeaderSniff SniffHeader(const std::string& path) {
         got += static_cast<size_t>(n);
     }
     ::close(fd);
-    return PlausibleHeader(std::string_view(bytes, got)) ? HeaderSniff::Plausible : HeaderSniff::NotOurs;
+    const std::string_view head(bytes, got);
+    if (!PlausibleHeader(head)) return HeaderSniff::NotOurs;
+    ByteReader in(head.substr(8, 4));
+    return in.I32() == kStrongVersion ? HeaderSniff::Strong : HeaderSniff::Plausible;
 }
 
 }  // namespace bv

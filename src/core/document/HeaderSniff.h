@@ -20,6 +20,7 @@ enum class HeaderSniff {
     Unreadable,   // missing, not a regular file, or not readable: nothing can be said
     Plausible,    // could be a measurement file, perhaps a damaged or newer one
     NotOurs,      // a regular file without a measurement file header (too short, or other data)
+    Strong,       // a plausible header of a file sealed under the strong protection
 };
 
 // Reads only the header of the file at `path`; never blocks on a FIFO or a device.

@@ -24,8 +24,10 @@ std::optional<std::string> AskUntilRepresentable(Prompt& prompt, Ask ask) {
 
 }  // namespace
 
-std::optional<std::string> AskPasswordBytes(Prompt& prompt, bool showWarning) {
-    return AskUntilRepresentable(prompt, [&] { return prompt.AskPassword(showWarning); });
+std::optional<std::string> AskPasswordBytes(Prompt& prompt, bool showWarning, bool sealed) {
+    return AskUntilRepresentable(prompt, [&] {
+        return showWarning && sealed ? prompt.AskPasswordAfterFailedSeal() : prompt.AskPassword(showWarning);
+    });
 }
 
 std::optional<std::string> AskNewPasswordBytes(Prompt& prompt) {

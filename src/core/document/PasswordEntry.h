@@ -15,7 +15,9 @@ inline constexpr const char* kMsgPasswordCharset =
 // Asks through the password dialog until the entry can be represented: a character without a
 // Windows-1252 byte would silently become '?', and a file would open with another password
 // than the one typed. Nothing on "Abort" or an empty entry.
-std::optional<std::string> AskPasswordBytes(Prompt& prompt, bool showWarning);
+// `sealed`: the file is under the strong protection, whose retry names both causes a failed
+// attempt can have.
+std::optional<std::string> AskPasswordBytes(Prompt& prompt, bool showWarning, bool sealed = false);
 // The same for a new password a file is about to be enciphered under (entered twice).
 std::optional<std::string> AskNewPasswordBytes(Prompt& prompt);
 

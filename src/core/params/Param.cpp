@@ -117,6 +117,7 @@ CParam& CParam::operator=(const CParam& o) {
     fcatchfp = o.fcatchfp;
     fcatchfn = o.fcatchfn;
     icatchmin = o.icatchmin;
+    icipher = o.icipher;
     icolset = o.icolset;
     ucolflash1 = o.ucolflash1;
     ucolbackg1 = o.ucolbackg1;
@@ -240,6 +241,7 @@ void CParam::CopySettings(const CParam& s, bool keepAcquisition) {
         fcatchfp = s.fcatchfp;
         fcatchfn = s.fcatchfn;
         icatchmin = s.icatchmin;
+        icipher = s.icipher;
         icolset = s.icolset;
         ucolflash1 = s.ucolflash1;
         ucolbackg1 = s.ucolbackg1;

@@ -174,6 +174,11 @@ public:
     float fcatchfn = 0.04f;      // stronger flashes where one was seen
     int32_t icatchmin = 12;      // blind-spot checks at least, in a run long enough
 
+    // --- "// Privacy Parameter" ---
+    // Which encipherment `iencrypt` uses: 0 the compatible one of version-103 files, 1 the
+    // strong one (Argon2id, XChaCha20-Poly1305). Settings only: the file's header tells it.
+    int32_t icipher = 0;
+
     // --- "// Account Parameter" ---
     std::string usersave;     // kCapUsersave
     std::string ipsavedaddr;  // kCapIpaddr

@@ -111,6 +111,10 @@ const std::array kReliability = {
     ParamKey{"icatchmin", K::Int, &CParam::icatchmin},
 };
 
+const std::array kPrivacy = {
+    ParamKey{"icipher", K::Int, &CParam::icipher},
+};
+
 const std::array kAccount = {
     ParamKey{"usersave", K::Chr, &CParam::usersave, kCapUsersave},
     ParamKey{"ipsavedaddr", K::Chr, &CParam::ipsavedaddr, kCapIpaddr},
@@ -124,7 +128,7 @@ const std::array kGroups = {
     ParamGroup{"// CBlinkvale Parameter", kGeneral}, ParamGroup{"// CGrafics Parameter", kGrafics},
     ParamGroup{"// CDense Parameter", kDense},       ParamGroup{"// CRawdata Parameter", kRawdata},
     ParamGroup{"// CFlash Parameter", kFlash},       ParamGroup{"// Reliability Parameter", kReliability, false},
-    ParamGroup{"// Account Parameter", kAccount},
+    ParamGroup{"// Privacy Parameter", kPrivacy, false}, ParamGroup{"// Account Parameter", kAccount},
 };
 
 const std::array kUnkeyed = {

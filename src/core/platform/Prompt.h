@@ -28,6 +28,10 @@ public:
     // entry in UTF-8, or nothing for "Abort"; an empty entry counts as "Abort".
     virtual std::optional<std::string> AskPassword(bool showWarning) = 0;
 
+    // The "Password" dialog again after a strong file did not open: its warning says "Wrong
+    // password, or the file was changed after it was saved." Same answers as AskPassword.
+    virtual std::optional<std::string> AskPasswordAfterFailedSeal() { return AskPassword(true); }
+
     // The "Password" dialog for a password a file is about to be enciphered under and that has
     // not been used in this program run: entered twice, so that a typo cannot lock a
     // measurement away. Same answers as AskPassword; without a second field it asks once.

@@ -21,6 +21,8 @@ QLineEdit* HiddenPasswordField(QWidget* parent, const QString& name) {
     return edit;
 }
 
+void CPasswdDlg::SetWarningText(const QString& text) { warning_->setText(text); }
+
 CPasswdDlg::CPasswdDlg(QWidget* parent, bool showWarning, bool confirm) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Password"));
     setModal(true);

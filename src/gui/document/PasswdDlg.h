@@ -21,6 +21,8 @@ public:
     static constexpr int kMaxChars = 255;
 
     CPasswdDlg(QWidget* parent, bool showWarning, bool confirm = false);
+    // The warning's words, for a file whose failed opening has other causes than the password.
+    void SetWarningText(const QString& text);
 
     QString Entry() const;
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 
 #include "document/AppState.h"
@@ -27,6 +28,13 @@ CPrivacyDlg::CPrivacyDlg(const CParam& theParam, const std::string& sessionPassw
     comment_ = new QCheckBox(QStringLiteral("Still show Comment in Print Out"), this);
     encrypt_ = new QCheckBox(QStringLiteral("Encrypt Data"), this);
     session_ = new QCheckBox(QStringLiteral("Use Session Password (activate Encrypt Data ! ! !)"), this);
+    // What each encipherment protects against, in the words of the help page.
+    compatible_ = new QRadioButton(
+        QStringLiteral("Compatible encryption: files older programs read; keeps out casual readers"), this);
+    strong_ = new QRadioButton(
+        QStringLiteral("Strong encryption: keeps out anyone without the password, and shows any change"), this);
+    compatible_->setObjectName(QStringLiteral("compatibleCipher"));
+    strong_->setObjectName(QStringLiteral("strongCipher"));
     auto* label = new QLabel(QStringLiteral("Session Password (for all files, use long password):"), this);
     entry_ = HiddenPasswordField(this, QStringLiteral("sessionPassword"));
     label->setBuddy(entry_);
@@ -38,6 +46,13 @@ CPrivacyDlg::CPrivacyDlg(const CParam& theParam, const std::string& sessionPassw
     comment_->setChecked(theParam.bcommnt != 0);
     encrypt_->setChecked(theParam.iencrypt == 1);
     session_->setChecked(theParam.isesspwd == 1);
+    (theParam.icipher == 1 ? strong_ : compatible_)->setChecked(true);
+    auto enableCiphers = [this] {
+        compatible_->setEnabled(encrypt_->isChecked());
+        strong_->setEnabled(encrypt_->isChecked());
+    };
+    enableCiphers();
+    connect(encrypt_, &QCheckBox::toggled, this, enableCiphers);
     initialEntry_ = QString::fromStdString(Cp1252ToUtf8(sessionPasswordCp1252));
     entry_->setText(initialEntry_);
     confirm_->setText(initialEntry_);
@@ -57,6 +72,11 @@ CPrivacyDlg::CPrivacyDlg(const CParam& theParam, const std::string& sessionPassw
     layout->addWidget(comment_);
     layout->addSpacing(8);
     layout->addWidget(encrypt_);
+    auto* ciphers = new QVBoxLayout;
+    ciphers->setContentsMargins(20, 0, 0, 0);
+    ciphers->addWidget(compatible_);
+    ciphers->addWidget(strong_);
+    layout->addLayout(ciphers);
     layout->addWidget(session_);
     layout->addWidget(label);
     layout->addWidget(entry_);
@@ -70,6 +90,7 @@ PrivacyChoice CPrivacyDlg::Choice() const {
     c.anonymous = anonymous_->isChecked();
     c.showComment = comment_->isChecked();
     c.encrypt = encrypt_->isChecked();
+    c.strongCipher = strong_->isChecked();
     c.sessionPassword = session_->isChecked();
     c.sessionPasswordText = entry_->text().toStdString();
     return c;
@@ -100,12 +121,15 @@ bool ApplyPrivacyChoice(AppState& app, const PrivacyChoice& choice) {
     CParam& p = app.theParam;
     p.banonym = choice.anonymous ? 1 : 0;
     p.bcommnt = choice.showComment ? 1 : 0;
+    const bool cipherChanged = (p.icipher == 1) != choice.strongCipher;
     p.iencrypt = choice.encrypt ? 1 : 0;
+    p.icipher = choice.strongCipher ? 1 : 0;
     p.isesspwd = choice.sessionPassword ? 1 : 0;
     app.sessionPassword = *session;
-    // The next save of these documents changes form (plain or enciphered).
+    // The next save of these documents changes form (plain, compatible or strong).
     for (CBlinkvaleDoc* doc : app.documents) {
-        if (doc->m_param.iencrypt != p.iencrypt) doc->SetModified(true);
+        const bool enciphered = doc->m_param.iencrypt == 1 && p.iencrypt == 1;
+        if (doc->m_param.iencrypt != p.iencrypt || (enciphered && cipherChanged)) doc->SetModified(true);
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 class QCheckBox;
+class QRadioButton;
 class QLineEdit;
 class QPushButton;
 
@@ -26,6 +27,7 @@ struct PrivacyChoice {
     bool anonymous = false;      // banonym
     bool showComment = false;    // bcommnt
     bool encrypt = false;        // iencrypt
+    bool strongCipher = false;   // icipher
     bool sessionPassword = false;  // isesspwd
     std::string sessionPasswordText;  // UTF-8 as typed
 };
@@ -43,6 +45,8 @@ public:
     QCheckBox* CommentBox() const { return comment_; }
     QCheckBox* EncryptBox() const { return encrypt_; }
     QCheckBox* SessionBox() const { return session_; }
+    QRadioButton* CompatibleButton() const { return compatible_; }
+    QRadioButton* StrongButton() const { return strong_; }
     QLineEdit* SessionEntry() const { return entry_; }
     // A new session password is typed twice: files get enciphered under it.
     QLineEdit* SessionConfirm() const { return confirm_; }
@@ -59,6 +63,8 @@ private:
     QCheckBox* comment_;
     QCheckBox* encrypt_;
     QCheckBox* session_;
+    QRadioButton* compatible_;
+    QRadioButton* strong_;
     QLineEdit* entry_;
     QLineEdit* confirm_;
     QString initialEntry_;
@@ -66,8 +72,8 @@ private:
     QPushButton* abort_;
 };
 
-// Stores the four options into theParam (1 or 0) and the entry as the session password, then
-// marks modified every document whose working set's iencrypt differs from the new one. False,
+// Stores the four options and the encipherment into theParam (1 or 0) and the entry as the session password, then
+// marks modified every document whose next save changes form (plain, compatible or strong). False,
 // with nothing changed, when the entry has a character without a Windows-1252 byte.
 bool ApplyPrivacyChoice(AppState& app, const PrivacyChoice& choice);
 

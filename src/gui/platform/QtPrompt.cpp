@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include "document/StrongSeal.h"
 #include "gui/app/AppInfo.h"
 #include "gui/app/UpdateDlg.h"
 #include "gui/document/PasswdDlg.h"
@@ -42,8 +43,10 @@ void QtPrompt::ShowMessage(const std::string& text, const std::string& title, Me
 
 namespace {
 
-std::optional<std::string> RunPasswordDialog(QWidget* parent, bool showWarning, bool confirm) {
+std::optional<std::string> RunPasswordDialog(QWidget* parent, bool showWarning, bool confirm,
+                                             const char* warning = nullptr) {
     CPasswdDlg dialog(parent, showWarning, confirm);
+    if (warning != nullptr) dialog.SetWarningText(QString::fromUtf8(warning));
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QString entry = dialog.Entry();
     if (entry.isEmpty()) return std::nullopt;
@@ -53,6 +56,10 @@ std::optional<std::string> RunPasswordDialog(QWidget* parent, bool showWarning, 
 }  // namespace
 
 std::optional<std::string> QtPrompt::AskPassword(bool showWarning) { return RunPasswordDialog(parent_, showWarning, false); }
+
+std::optional<std::string> QtPrompt::AskPasswordAfterFailedSeal() {
+    return RunPasswordDialog(parent_, true, false, kMsgSealBroken);
+}
 
 std::optional<std::string> QtPrompt::AskNewPassword() { return RunPasswordDialog(parent_, false, true); }
 

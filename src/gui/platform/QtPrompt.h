@@ -19,6 +19,7 @@ public:
 
     void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
     std::optional<std::string> AskPassword(bool showWarning) override;
+    std::optional<std::string> AskPasswordAfterFailedSeal() override;
     std::optional<std::string> AskNewPassword() override;
     std::optional<std::string> AskSavePath(const std::string& proposedName) override;
     SaveAnswer AskSaveFile() override;
