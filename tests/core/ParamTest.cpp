@@ -405,6 +405,10 @@ std::vector<GroupExpectation> ExpectedGroups() {
              {"fcatchfn", K::Flt, &CParam::fcatchfn},
              {"icatchmin", K::Int, &CParam::icatchmin},
          }},
+        {"// Privacy Parameter",
+         {
+             {"icipher", K::Int, &CParam::icipher},
+         }},
         {"// Account Parameter",
          {
              {"usersave", K::Chr, &CParam::usersave, 256},
@@ -419,19 +423,22 @@ std::vector<GroupExpectation> ExpectedGroups() {
 
 TEST(ParamTestKeyTable, GroupOrderAndSizes) {
     const auto groups = SettingsGroups();
-    ASSERT_EQ(groups.size(), 7u);
+    ASSERT_EQ(groups.size(), 8u);
     const std::vector<std::string_view> comments = {"// CBlinkvale Parameter", "// CGrafics Parameter",
                                                     "// CDense Parameter",     "// CRawdata Parameter",
                                                     "// CFlash Parameter",     "// Reliability Parameter",
-                                                    "// Account Parameter"};
-    const std::vector<size_t> sizes = {21, 6, 14, 5, 57, 5, 6};
+                                                    "// Privacy Parameter",    "// Account Parameter"};
+    const std::vector<size_t> sizes = {21, 6, 14, 5, 57, 5, 1, 6};
     for (size_t i = 0; i < groups.size(); ++i) {
         EXPECT_EQ(groups[i].comment, comments[i]) << "group " << i;
         EXPECT_EQ(groups[i].keys.size(), sizes[i]) << "group " << comments[i];
     }
-    EXPECT_EQ(AllKeys().size(), 114u);
-    // Only the reliability group is kept out of the document's parameter block.
-    for (const ParamGroup& g : groups) EXPECT_EQ(g.inDocument, g.comment != "// Reliability Parameter") << g.comment;
+    EXPECT_EQ(AllKeys().size(), 115u);
+    // The reliability and privacy groups are kept out of the document's parameter block.
+    for (const ParamGroup& g : groups) {
+        EXPECT_EQ(g.inDocument, g.comment != "// Reliability Parameter" && g.comment != "// Privacy Parameter")
+            << g.comment;
+    }
 }
 
 TEST(ParamTestKeyTable, EveryKeyNameTypeFieldAndCapacity) {
@@ -455,7 +462,7 @@ TEST(ParamTestKeyTable, EveryKeyNameTypeFieldAndCapacity) {
 TEST(ParamTestKeyTable, EveryKeyIsUnique) {
     std::set<std::string_view> seen;
     for (const ParamKey* k : AllKeys()) EXPECT_TRUE(seen.insert(k->key).second) << "duplicate key " << k->key;
-    EXPECT_EQ(seen.size(), 114u);
+    EXPECT_EQ(seen.size(), 115u);
 }
 
 TEST(ParamTestKeyTable, EveryKeyHasItsOwnField) {
@@ -587,7 +594,7 @@ const std::vector<std::string_view> kAcquisition = {
     "fcrpera",   "fcrperb",   "fcrperc",    "dlymax",       "dlymin",     "fsecure",    "fdycrsmax",
     "fdycrsmin", "fdynbrmin", "lfldytime",  "idynupd",      "fldynnorm",  "fdynjump",   "icolset",
     "ucolflash1", "ucolbackg1", "iflashwidth1", "ucolflash2", "ucolbackg2", "iflashwidth2",
-    "icatch",    "fcatchbs",  "fcatchfp",   "fcatchfn",     "icatchmin"};
+    "icatch",    "fcatchbs",  "fcatchfp",   "fcatchfn",     "icatchmin",  "icipher"};
 
 const std::vector<std::string_view> kCalibration = {"fdisthead", "fscreen", "fpixpcm", "fshrink"};
 
