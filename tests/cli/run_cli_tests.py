@@ -7,6 +7,7 @@ Usage: python3 tests/cli/run_cli_tests.py CLI_PATH
 import json
 import os
 import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -443,6 +444,11 @@ class SettingsAndPageTest(CliCase):
             self.assertRegex(text, r"Response Time: +%.3f \[sec\]" % page_rt)
             self.assertRegex(text, r"Valid Hits: +%d\n" % result["nhits"])
             self.assertRegex(text, r"Missed Flashes: +%d\n" % result["nmissed"])
+            self.assertRegex(text, r"Outside Window: +%d\n" % result["noutside"])
+            total = int(re.search(r"Total Flashes: +(\d+)", text).group(1))
+            self.assertEqual(total, result["nhits"] + result["noutside"] + result["nmissed"])
+            # The average of all answers is never passed off as that of the valid hits.
+            self.assertRegex(text, r"[Mm]ean of all answers:? +%.1f ms" % (result["davgrt"] * 1000))
             self.assertNotIn("Avg. response", text)
 
     def test_outputs_do_not_follow_the_locale(self):

@@ -134,6 +134,9 @@ void DrawStatistics(PageContext& ctx) {
     value(FormatLine("%d", f.validHits));
     label("Missed Flashes:");
     value(FormatLine("%d", f.missedFlashes));
+    // Answers too late for the timing window: without them the counts would not add up to the total.
+    label("Outside Window:");
+    value(FormatLine("%d", f.outsideWindow));
     if (f.showsRepeats) {
         cv.SetTextColor(kBlack);
         TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y))}, "Repeats:", right);
