@@ -17,6 +17,7 @@
 #include "view/MeasurementPage.h"
 #include "view/PageFigures.h"
 #include "view/PageTexts.h"
+#include "view/Contrast.h"
 #include "view/Format.h"
 #include "analysis/Evaluation.h"
 #include "view/Palette.h"
@@ -28,8 +29,6 @@ namespace {
 using testing::PageFixture;
 using Kind = DrawCall::Kind;
 
-constexpr Colorref kLight = Rgb(200, 200, 200);
-constexpr Colorref kDark = Rgb(55, 55, 55);
 constexpr Colorref kOrange = Rgb(255, 128, 0);
 const Rect kScreen{0, 0, 1000, 800};
 
@@ -40,11 +39,24 @@ RecordingCanvas DrawScreen(const PageFixture& fx, const Rect& client = kScreen) 
     return cv;
 }
 
-// The legend labels of the page, in drawing order.
+// The legend's fields of the page, in drawing order: a label drawn into the rectangle just filled.
+struct LegendField {
+    const DrawCall* fill;
+    const DrawCall* label;
+};
+std::vector<LegendField> LegendFields(const RecordingCanvas& cv) {
+    std::vector<LegendField> out;
+    for (size_t i = 1; i < cv.calls.size(); ++i) {
+        const DrawCall& c = cv.calls[i];
+        const DrawCall& before = cv.calls[i - 1];
+        if (c.kind == Kind::DrawText && before.kind == Kind::FillRect && before.rect == c.rect)
+            out.push_back({&before, &c});
+    }
+    return out;
+}
 std::vector<const DrawCall*> LegendLabels(const RecordingCanvas& cv) {
     std::vector<const DrawCall*> out;
-    for (const DrawCall* c : cv.OfKind(Kind::DrawText))
-        if (c->textColor == kLight || c->textColor == kDark) out.push_back(c);
+    for (const LegendField& f : LegendFields(cv)) out.push_back(f.label);
     return out;
 }
 
@@ -223,10 +235,10 @@ TEST(PageLegend, ResponseLabelsInMilliseconds) {
     EXPECT_EQ(ResponseTimeLabel(0, 0.5, 1234), "1234");
 }
 
-TEST(PageLegend, FieldsRunFromTheLowestToTheHighestEntryWithLightAndDarkLabels) {
+TEST(PageLegend, FieldsRunFromTheLowestToTheHighestEntryTheLowerHalfUnclipped) {
     struct Case {
         int32_t fields;
-        int lightFields;
+        int lowerFields;
     };
     for (const Case c : {Case{8, 4}, Case{7, 4}}) {
         PageFixture fx;
@@ -240,9 +252,7 @@ TEST(PageLegend, FieldsRunFromTheLowestToTheHighestEntryWithLightAndDarkLabels) 
         EXPECT_EQ(labels[static_cast<size_t>(c.fields - 1)]->text, "  0.0");
         for (int i = 0; i < c.fields; ++i) {
             const DrawCall* l = labels[static_cast<size_t>(i)];
-            const bool light = i < c.lightFields;
-            EXPECT_EQ(l->textColor, light ? kLight : kDark) << c.fields << " field " << i;
-            EXPECT_EQ((l->flags & textflag::kNoClip) != 0, light) << c.fields << " field " << i;
+            EXPECT_EQ((l->flags & textflag::kNoClip) != 0, i < c.lowerFields) << c.fields << " field " << i;
             if (i > 0) {
                 EXPECT_LT(l->rect.bottom, labels[static_cast<size_t>(i - 1)]->rect.bottom);
             }
@@ -252,6 +262,28 @@ TEST(PageLegend, FieldsRunFromTheLowestToTheHighestEntryWithLightAndDarkLabels) 
         EXPECT_EQ(labels.back()->text, "0");
         EXPECT_NE(cv.FindText("db"), nullptr);
         EXPECT_NE(cv.FindText("msec"), nullptr);
+    }
+}
+
+// Every label stands out from its own field, in the colour scale and the grey ramp, over the whole
+// palette (a fixed light grey on the lower half was dark on purple, blue on blue).
+TEST(PageLegend, EveryLabelContrastsWithItsField) {
+    for (int colour : {1, 0}) {
+        PageFixture fx;
+        fx.param.colflg = colour;
+        fx.kit.Rebuild(fx.param);
+        fx.maps.layout.ilegsteps = 24;
+        const size_t n = fx.maps.sensitivity.size();
+        for (size_t k = 0; k < n; ++k) {
+            fx.maps.sensitivity[k] = static_cast<float>(k) / static_cast<float>(n - 1);
+            fx.maps.responseTime[k] = fx.maps.sensitivity[k];
+        }
+        RecordingCanvas cv = DrawScreen(fx);
+        const std::vector<LegendField> fields = LegendFields(cv);
+        ASSERT_EQ(fields.size(), 48u);
+        for (const LegendField& f : fields)
+            EXPECT_GE(ContrastRatio(f.label->textColor, f.fill->fill), kMinTextContrast)
+                << "colour " << colour << ": \"" << f.label->text << "\" on " << std::hex << f.fill->fill;
     }
 }
 

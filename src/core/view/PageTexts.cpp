@@ -17,8 +17,8 @@ namespace bv {
 
 namespace {
 
-// Texts end inside the page's frame (on paper the border is drawn on its edge).
-int32_t InsideRight(const PageContext& ctx) { return ctx.D().right - 2; }
+// Texts end inside the page's frame, clear of the border on paper.
+int32_t InsideRight(const PageContext& ctx) { return ctx.D().right - ctx.TextInset(); }
 
 constexpr Colorref kBlack = Rgb(0, 0, 0);
 constexpr Colorref kOrange = Rgb(255, 128, 0);
