@@ -188,8 +188,9 @@ TEST(ProtocolPage, HeadingBorderAndFooter) {
     EXPECT_EQ(form->rect, (Rect{0, 3000 - static_cast<int32_t>(1.2f * small + 0.5f), 2000, 3000}));
 }
 
-// The heading, the statistics column and the user block keep clear of the border, whose pen is
-// drawn on the page's edge with half its width inside: long figures are fitted short of it.
+// The heading and the statistics column keep a gap inside the border, whose pen is drawn on the
+// page's edge with half its width inside, and the user block stays off it: long figures are
+// fitted short of it.
 TEST(ProtocolPage, TextsKeepAGapInsideTheBorder) {
     for (const Rect page : {kPortrait, Rect{0, 0, 3000, 2000}}) {
         PageFixture fx;
@@ -217,7 +218,8 @@ TEST(ProtocolPage, TextsKeepAGapInsideTheBorder) {
             if (t->rect.left < column->rect.left || t->rect.top > cv.FindText("Measurement Parameter:")->rect.top) continue;
             const int32_t right = t->rect.left + static_cast<int32_t>(Utf8Length(t->text)) *
                                                      RecordingCanvas::CharWidth(t->font.height);
-            EXPECT_GE(innerRight - right, gap) << t->text;
+            // The user block's lines (the date is the longest line of the column) only keep off the line.
+            EXPECT_GE(innerRight - right, t->rect.top < column->rect.top ? 0 : gap) << t->text;
             ++checked;
         }
         EXPECT_GE(checked, 4 + 2 * 6);  // the user block and the column's labels and values

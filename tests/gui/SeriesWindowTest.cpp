@@ -49,9 +49,9 @@ TEST_F(FitShellTest, PageWindowOpensWholeOnTheScreenAndStaysInFrontAfterSaving) 
     window->show();
     window->activateWindow();
     Flush();
-    EXPECT_TRUE(screen.contains(window->frameGeometry())) << "screen " << screen.width() << " x " << screen.height()
-                                                          << ", window at " << window->frameGeometry().y() << " + "
-                                                          << window->frameGeometry().height();
+    EXPECT_TRUE(screen.contains(window->frameGeometry()))
+        << "screen height " << screen.height() << ", window at " << window->frameGeometry().y() << " + "
+        << window->frameGeometry().height();
     ASSERT_TRUE(window->isActiveWindow());
 
     // The save dialog closes and the window system hands the focus to the main window.
@@ -80,7 +80,10 @@ TEST(PrintPreview, OpensWithTheWholePageInViewAndWholeOnTheScreen) {
     auto* view = preview.findChild<QPrintPreviewWidget*>();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->zoomMode(), QPrintPreviewWidget::FitInView);
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(preview.frameGeometry()));
+    // As tall as the screen allows (the default size showed the page at 39 %), and whole on it.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(preview.frameGeometry()));
+    EXPECT_GE(preview.height(), screen.height() * 85 / 100);
     preview.close();
 }
 

@@ -19,6 +19,11 @@ namespace {
 
 // Texts end inside the page's frame, clear of the border on paper.
 int32_t InsideRight(const PageContext& ctx) { return ctx.D().right - ctx.TextInset(); }
+// The user block's small lines only keep clear of the border's line: its date is the longest line
+// of the column and was already at the smallest size it may be fitted to.
+int32_t UserBlockRight(const PageContext& ctx) {
+    return ctx.D().right - (ctx.view.paper ? ctx.kit.protocolBorderPen.width / 2 + 2 : 2);
+}
 
 constexpr Colorref kBlack = Rgb(0, 0, 0);
 constexpr Colorref kOrange = Rgb(255, 128, 0);
@@ -160,7 +165,7 @@ void DrawUserBlock(PageContext& ctx) {
         FormatLine("ID-No. #%i (%i saved ID)", ctx.in.paramSaved.imeasurs, ctx.in.imeassav),
     };
     for (const std::string& line : lines) {
-        TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y))}, line, InsideRight(ctx));
+        TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y))}, line, UserBlockRight(ctx));
         y += ctx.m.smallStep;
     }
 }

@@ -51,9 +51,9 @@ void ShowPrintPreview(QPrinter& printer, const PageDrawer& draw, GuiPrompt& prom
 namespace bv::gui {
 
 void FitPreview(QPrintPreviewDialog& preview, QWidget* parent) {
-    // A page is taller than wide: as tall as the screen lets it be.
+    // In the dialog's default size the fitted page showed at 39 %. A page is taller than wide: as
+    // tall as the screen lets it be, and the whole page in view.
     PlaceOnScreen(preview, QSize(1100, 1400), parent);
-    // The dialog marks "Fit page", but its view did not start fitted to the page: it opened at 39 %.
     if (auto* view = preview.findChild<QPrintPreviewWidget*>()) view->fitInView();
 }
 
