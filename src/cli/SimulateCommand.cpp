@@ -176,9 +176,9 @@ int Simulate(const SimulateOptions& o) {
     }
 
     PrintPageFigures(doc.m_run.idynmode, doc.m_run.irepeatm, doc.m_raw);
-    Printf("Run: %d flashes, %d answered, %d missed, %d too early, %d outside the window; separation %d ms, "
+    Printf("Run: %d answers (%d valid hits, %d outside the window), %d missed, %d too early; separation %d ms, "
            "flash size %.4g\n",
-           summary.flashes, summary.hits, summary.misses, summary.early, summary.outside, summary.separationMs,
+           summary.responses, summary.hits, summary.outside, summary.misses, summary.early, summary.separationMs,
            static_cast<double>(summary.flashSize));
     PrintReliability(doc.m_raw);
     Printf("Simulated test duration: %.1f s   wall time: %.1f ms\n", summary.durationSec,

@@ -40,7 +40,10 @@ Json TrendJson(const Series& s, const SeriesTrend& t) {
             {"dates", dates},
             {"cells", cells},
             {"combined", {{"statistic", k.statistic}, {"p", k.p}, {"permutations", k.permutations},
-                          {"all_orders", k.allOrders}}},
+                          {"all_orders", k.allOrders}, {"smallest_p", k.smallestP},
+                          {"level", kFieldWorseLevel},
+                          {"level_reachable", WholeFieldVerdict(k) != FieldVerdict::kCannotReach},
+                          {"verdict", WholeFieldText(k, s.measurements.size())}}},
             {"summary",
              {{"eye", s.eye ? Json(EyeName(*s.eye)) : Json(nullptr)},
               {"unit", "relative dB per year"},
@@ -78,7 +81,7 @@ void PrintTrend(const Series& s, const SeriesTrend& t) {
     std::printf("Declining cells: %zu of %zu\n", t.declining, t.result.cells.size());
     std::printf("Whole field: statistic %.2f, p = %.4f over %lld %s orders: %s\n", k.statistic, k.p,
                 static_cast<long long>(k.permutations), k.allOrders ? "(all)" : "random",
-                k.p < 0.05 ? "the field is getting worse" : "no significant worsening");
+                WholeFieldText(k, s.measurements.size()).c_str());
 }
 
 int Trend(const TrendOptions& o) {

@@ -7,6 +7,7 @@ Usage: python3 tests/cli/run_cli_tests.py CLI_PATH
 import json
 import os
 import pty
+import re
 import shutil
 import subprocess
 import sys
@@ -443,7 +444,26 @@ class SettingsAndPageTest(CliCase):
             self.assertRegex(text, r"Response Time: +%.3f \[sec\]" % page_rt)
             self.assertRegex(text, r"Valid Hits: +%d\n" % result["nhits"])
             self.assertRegex(text, r"Missed Flashes: +%d\n" % result["nmissed"])
+            self.assertRegex(text, r"Outside Window: +%d\n" % result["noutside"])
+            total = int(re.search(r"Total Flashes: +(\d+)", text).group(1))
+            self.assertEqual(total, result["nhits"] + result["noutside"] + result["nmissed"])
+            # The average of all answers is never passed off as that of the valid hits.
+            self.assertRegex(text, r"[Mm]ean of all answers:? +%.1f ms" % (result["davgrt"] * 1000))
             self.assertNotIn("Avg. response", text)
+
+    def test_a_run_without_valid_hits_has_no_mean_of_them(self):
+        # A gate of 0.1 leaves a window of 80 ms: every answer of a static test lies outside it.
+        static = self.path("static.vft")
+        rc, _, err = self.run_cli(["simulate", "-o", static, "--seed", "9", "--set", "idynmode=0"])
+        self.assertEqual(rc, 0, err)
+        rc, text, err = self.run_cli(["evaluate", static, "--set", "dtgate=0.1"])
+        self.assertEqual(rc, 0, err)
+        self.assertRegex(text, r"Valid Hits: +0\n")
+        self.assertIn("mean of the valid hits: n/a", text)
+        counts = {k: int(re.search(k + r": +(\d+)", text).group(1))
+                  for k in ("Total Flashes", "Missed Flashes", "Outside Window")}
+        self.assertGreater(counts["Outside Window"], 0)
+        self.assertEqual(counts["Total Flashes"], counts["Missed Flashes"] + counts["Outside Window"])
 
     def test_outputs_do_not_follow_the_locale(self):
         locales = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE).stdout.decode().lower().split()

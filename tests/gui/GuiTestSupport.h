@@ -94,6 +94,7 @@ public:
     }
     std::optional<std::string> AskPagePath(const std::string& proposedName) override {
         proposedNames.push_back(proposedName);
+        if (whilePagePathAsked) whilePagePathAsked();
         return Next(pagePaths, "page save dialog");
     }
     std::optional<std::string> AskExportPath(const std::string& proposedName) override {
@@ -129,6 +130,8 @@ public:
     std::deque<std::optional<std::string>> dicomPaths;
     std::deque<Paths> measurementPaths;
     std::deque<std::optional<std::string>> pagePaths;
+    // Runs while the page save dialog would be open (what a closing dialog does to the windows).
+    std::function<void()> whilePagePathAsked;
     std::vector<std::string> chooserTitles;
 
     std::vector<bool> passwordWarnings;
