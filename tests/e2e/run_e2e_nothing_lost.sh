@@ -75,20 +75,15 @@ type_text 30
 key ctrl+shift+Tab
 key ctrl+a
 type_text 5
-import -window root "$ARTEFACTS/e2e_nothing_lost_typed.png"
 # Through the discriminator factor and the largest response time to OK.
 key Tab
 key Tab
 key Tab
 key space
-BOX=$(wait_window 50 '^Info$') || fail "OK with the time gate 5 showed no message"
-sleep 0.3
+wait_window 50 '^Info$' > /dev/null || fail "OK with the time gate 5 showed no message"
+sleep 0.5
+# The message stands beside the time gate (tests/gui/FieldMessageTest.cpp checks where).
 import -window root "$ARTEFACTS/e2e_nothing_lost_message.png"
-xdotool getwindowgeometry "$BOX"
-xdotool getwindowgeometry "$SHEET"
-xwininfo -id "$BOX" | grep -E "Absolute|Relative|Width|Height"
-sleep 1
-import -window root "$ARTEFACTS/e2e_nothing_lost_message2.png"
 key Return
 wait_gone '^Info$' || fail "the message did not close"
 xdotool search --onlyvisible --name '^Data Analysis Parameter$' > /dev/null || fail "the sheet closed on a refused value"

@@ -636,6 +636,7 @@ void CMainFrame::OnGrafics() {
 }
 
 void CMainFrame::OnResetParameter() {
+    app_.State().PickUpSettings();  // the reset acts on the settings as they stand
     CResetDlg dialog(ActiveChild() != nullptr, this);
     if (dialog.exec() != QDialog::Accepted) return;
     ResetParameters(app_.State(), ActiveDocument(), dialog.Choice());
