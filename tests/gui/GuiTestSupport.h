@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QStringList>
+#include <QWidget>
 
 #include <cmath>
 #include <cstdlib>
@@ -40,6 +41,7 @@ public:
     struct Message {
         std::string text;
         std::string title;
+        std::string field;  // the object name of the field a message is about
     };
     struct Notice {
         std::string text;
@@ -47,7 +49,10 @@ public:
     };
 
     void ShowMessage(const std::string& text, const std::string& title, MessageIcon) override {
-        messages.push_back({text, title});
+        messages.push_back({text, title, {}});
+    }
+    void ShowFieldMessage(const std::string& text, const std::string& title, MessageIcon, QWidget* field) override {
+        messages.push_back({text, title, field->objectName().toStdString()});
     }
     std::optional<std::string> AskPassword(bool showWarning) override {
         passwordWarnings.push_back(showWarning);

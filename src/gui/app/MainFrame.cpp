@@ -600,6 +600,7 @@ void CMainFrame::OnTakingTest() {
 
 void CMainFrame::OnCryptography() {
     AppState& state = app_.State();
+    state.PickUpSettings();
     CPrivacyDlg dialog(state.theParam, state.sessionPassword, app_.Prompt(), this);
     if (dialog.exec() != QDialog::Accepted) return;
     ApplyPrivacyChoice(state, dialog.Choice());
@@ -613,12 +614,14 @@ CBlinkvaleDoc* CMainFrame::ActiveDocument() const {
 }
 
 void CMainFrame::OnAcquisition() {
+    app_.State().PickUpSettings();  // what `settings set` changed meanwhile shows
     CAcqDlgReg sheet(app_.State(), ActiveDocument(), app_.Prompt(), this);
     sheet.exec();
     UpdateCommandUI();
 }
 
 void CMainFrame::OnDataAnalysis() {
+    app_.State().PickUpSettings();
     CAnaDlgReg sheet(app_.State(), ActiveDocument(), app_.Prompt(), this);
     // A re-evaluated measurement is repainted at once, while the sheet stays open.
     connect(&sheet, &CAnaDlgReg::measurementChanged, this, [this] { UpdateAllViews(); });
@@ -629,6 +632,7 @@ void CMainFrame::OnDataAnalysis() {
 
 void CMainFrame::OnCalibrateScreen() {
     CBlinkvaleDoc* active = ActiveDocument();
+    app_.State().PickUpSettings();
     const AnalysisSheetData data = FillAnalysisSheet(app_.State(), active);
     if (data.calibrationLocked) {
         // Said before the person holds up a card, not after.
@@ -646,6 +650,7 @@ void CMainFrame::OnCalibrateScreen() {
 }
 
 void CMainFrame::OnGrafics() {
+    app_.State().PickUpSettings();
     CGfxDlgReg sheet(app_.State(), ActiveDocument(), app_.Prompt(), this);
     connect(&sheet, &CGfxDlgReg::layoutChanged, this, [this] { UpdateAllViews(); });
     sheet.exec();
@@ -654,6 +659,7 @@ void CMainFrame::OnGrafics() {
 }
 
 void CMainFrame::OnResetParameter() {
+    app_.State().PickUpSettings();  // the reset acts on the settings as they stand
     CResetDlg dialog(ActiveChild() != nullptr, this);
     if (dialog.exec() != QDialog::Accepted) return;
     ResetParameters(app_.State(), ActiveDocument(), dialog.Choice());
