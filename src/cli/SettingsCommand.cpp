@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "JsonDump.h"
+#include "params/AssignScope.h"
 #include "params/ParamAssign.h"
 #include "params/SettingsFile.h"
 #include "params/SettingsLocation.h"
@@ -57,7 +58,8 @@ int Set(const SettingsOptions& o) {
     SettingsFile file;
     file.Load(param, path, PosixSystemInfo{});
     for (const std::string& assignment : o.assignments) {
-        const Status s = AssignParamValue(param, assignment);
+        Status s = AssignParamValue(param, assignment);
+        if (s) s = CheckSettingsFileAssignment(assignment, param);
         if (!s) {
             std::cerr << s.message << '\n';
             return 1;
