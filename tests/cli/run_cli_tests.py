@@ -552,7 +552,7 @@ class HonestAnswersTest(CliCase):
     def test_simulate_refuses_settings_it_cannot_carry_out(self):
         out = self.path("s.vft")
         cases = {
-            "iencrypt=1": "privacy option of the program",
+            "iencrypt=1": "the save enciphers as the program's settings say",
             "banonym=1": "privacy option of the program",
             "bcommnt=1": "privacy option of the program",
             "isesspwd=1": "privacy option of the program",

@@ -20,12 +20,13 @@ std::string_view ReasonFor(std::string_view key, std::span<const std::pair<std::
     return {};
 }
 
-#define BV_PRIVACY                                                                                        \
-    "it is a privacy option of the program, taken from the settings file, not a setting of one test: change " \
-    "it with `settings set` (BLINKVALE_CONFIG_DIR chooses another settings folder)"
-constexpr std::string_view kPrivacy = BV_PRIVACY;
-constexpr std::string_view kEncryption = BV_PRIVACY ", or encipher the saved file with `convert --encrypt`";
-#undef BV_PRIVACY
+constexpr std::string_view kPrivacy =
+    "it is a privacy option of the program, taken from the settings file, not a setting of one test: change "
+    "it with `settings set` (BLINKVALE_CONFIG_DIR chooses another settings folder)";
+constexpr std::string_view kEncryption =
+    "the save enciphers as the program's settings say, not as one test is given: switch it on with `settings "
+    "set iencrypt=1` (BLINKVALE_CONFIG_DIR chooses another settings folder), or encipher the saved file with "
+    "`convert --encrypt`";
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kReplacedOnRead = {{
     {"usersave", "the program replaces it with the current user's name on every read of the settings file"},
