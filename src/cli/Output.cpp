@@ -122,7 +122,8 @@ std::string FileMessageText(const std::string& path, std::string_view message) {
     for (;;) {
         const size_t end = message.find('\n', start);
         const std::string_view line = message.substr(start, end == std::string_view::npos ? end : end - start);
-        const bool namesFile = line.starts_with(named + " ") || line == named || line.ends_with(" " + named);
+        const bool namesFile = line.starts_with(named + " ") || line == named || line.ends_with(" " + named) ||
+                               line.find(" " + path + " ") != std::string_view::npos;
         if (!namesFile) out += named + " ";
         out += line;
         out += '\n';

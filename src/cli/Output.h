@@ -39,7 +39,7 @@ void PrintReliability(const CRawdata& raw);
 
 // A message about a file, as it goes to standard error: every line "FILE: line", so that no
 // line of it stands alone. A line that names the file already ("FILE: reason", "Cannot open
-// FILE:") is kept as it is.
+// FILE:", "INI-File FILE could not be saved!") is kept as it is.
 std::string FileMessageText(const std::string& path, std::string_view message);
 // FileMessageText on standard error.
 void FileMessage(const std::string& path, std::string_view message);
