@@ -62,6 +62,25 @@ private:
 // Never destroyed: the iostreams flush std::cout once more at exit, after static destructors.
 CheckedStdoutBuffer* g_stdout = nullptr;
 
+// What `path` leads to: nothing, a file (or a link to one or to nothing), or something else.
+enum class OutputName { Free, File, Other };
+
+OutputName LookAt(const std::string& path, struct stat& st) {
+    if (::lstat(path.c_str(), &st) != 0) return OutputName::Free;
+    struct stat target {};
+    // A link is judged by what it leads to: a link to a folder or a device is no file either.
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &target) == 0) st = target;
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? OutputName::File : OutputName::Other;
+}
+
+void SayNotAFile(const std::string& path, mode_t mode) {
+    if (S_ISDIR(mode)) {
+        FileMessage(path, "This is an existing directory: give the name of a new file.");
+    } else {
+        FileMessage(path, "This is " + FileKindText(mode) + ", not a file: give the name of a new file.");
+    }
+}
+
 }  // namespace
 
 void InstallStdoutBuffer() {
@@ -134,29 +153,6 @@ std::string FileMessageText(const std::string& path, std::string_view message) {
 }
 
 void FileMessage(const std::string& path, std::string_view message) { std::cerr << FileMessageText(path, message); }
-
-namespace {
-
-// What `path` leads to: nothing, a file (or a link to one or to nothing), or something else.
-enum class OutputName { Free, File, Other };
-
-OutputName LookAt(const std::string& path, struct stat& st) {
-    if (::lstat(path.c_str(), &st) != 0) return OutputName::Free;
-    struct stat target {};
-    // A link is judged by what it leads to: a link to a folder or a device is no file either.
-    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &target) == 0) st = target;
-    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? OutputName::File : OutputName::Other;
-}
-
-void SayNotAFile(const std::string& path, mode_t mode) {
-    if (S_ISDIR(mode)) {
-        FileMessage(path, "This is an existing directory: give the name of a new file.");
-    } else {
-        FileMessage(path, "This is " + FileKindText(mode) + ", not a file: give the name of a new file.");
-    }
-}
-
-}  // namespace
 
 int CheckNotFolderOrDevice(const std::string& path) {
     struct stat st {};
