@@ -187,7 +187,7 @@ void AddEvaluateCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<EvaluateOptions>();
     CLI::App* cmd = app.add_subcommand("evaluate", "Evaluate a measurement again and build its maps");
     cmd->add_option("FILE", options->file, "The .vft file")->required();
-    cmd->add_option("--password", options->password, "Password of an encrypted file (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--password", options->password, PasswordOptionHelp("Password of an encrypted file"));
     cmd->add_flag("--json", options->json, "One JSON object with the results and the maps");
     cmd->add_option("--set", options->assignments, "KEY=VALUE: an analysis setting to use instead of the stored one");
     cmd->callback([options, &status] { status = Evaluate(*options); });

@@ -56,7 +56,7 @@ void AddInfoCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* cmd = app.add_subcommand("info", "Show what a measurement file holds, as the file reader reads it");
     cmd->add_option("FILE", options->file, "The .vft file")->required();
-    cmd->add_option("--password", options->password, "Password of an encrypted file (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--password", options->password, PasswordOptionHelp("Password of an encrypted file"));
     cmd->add_flag("--json", options->json, "One JSON object: header, param, raw");
     cmd->callback([options, &status] {
         if (StdoutIsInput(options->file)) {

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "CliPrompt.h"
 #include "Commands.h"
 #include "JsonDump.h"
 #include "MeasurementSeries.h"
@@ -134,7 +135,7 @@ void AddTrendCommand(CLI::App& app, int& status) {
         "trend", "Trend of one eye over three or more measurements: pointwise regression and a permutation test");
     cmd->add_option("FILES", o->files, "The .vft files, in any order (they are put in date order)")->required();
     cmd->add_option("--eye", o->eye, "left or right: the eye of all files (else from their comments)");
-    cmd->add_option("--password", o->password, "Password of encrypted files (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--password", o->password, PasswordOptionHelp("Password of encrypted files"));
     cmd->add_flag("--json", o->json, "One JSON object with every cell and the combined test");
     cmd->add_option("--seed", o->seed, "Seed of the random orders of the permutation test")->capture_default_str();
     cmd->add_option("--permutations", o->permutations, "Random orders drawn when there are more than 5040 orders")
