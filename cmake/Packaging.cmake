@@ -84,7 +84,8 @@ configure_file(${PROJECT_SOURCE_DIR}/res/${BV_APPID}.metainfo.xml.in ${BV_PKG_OU
 install(FILES ${BV_PKG_OUT}/${BV_APPID}.metainfo.xml DESTINATION share/metainfo)
 
 # Documentation, the Debian copyright file (with the terms of what is built in) and changelog.
-set(BV_DOCS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/reading-the-results.md)
+set(BV_DOCS ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/reading-the-results.md
+            ${PROJECT_SOURCE_DIR}/docs/taking-a-test.md)
 if(EXISTS ${PROJECT_SOURCE_DIR}/docs/validity.md)
   list(APPEND BV_DOCS ${PROJECT_SOURCE_DIR}/docs/validity.md)
 endif()

@@ -11,6 +11,8 @@ packages=(
   python3 locales
   qt6-base-dev libgl-dev fonts-dejavu-core fonts-liberation2 poppler-utils
   qt6-multimedia-dev libxcb1-dev xvfb xauth xdotool libxtst-dev x11-utils imagemagick
+  # a window manager for the end-to-end tests that need one (tests/e2e/run_e2e_first.sh)
+  openbox
   libdcmtk-dev dcmtk dicom3tools
   # the Debian package, its manual pages, icons and checks (scripts/package-test.sh)
   dpkg-dev lintian desktop-file-utils appstream help2man librsvg2-bin bash-completion man-db

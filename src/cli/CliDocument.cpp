@@ -50,15 +50,7 @@ std::unique_ptr<ReadOutcome> ReadContent(const std::string& path, CliPrompt& pro
     const ReadOutcome& outcome = *read;
     for (const Status& w : outcome.warnings) FileMessage(path, w.message);
     if (!outcome.status) {
-        if (!outcome.status.message.empty()) {
-            const std::string& m = outcome.status.message;
-            // The reader's "Cannot open FILE:…" already names it.
-            if (m.find(path) != std::string::npos) {
-                std::cerr << m << '\n';
-            } else {
-                FileMessage(path, m);
-            }
-        }
+        if (!outcome.status.message.empty()) FileMessage(path, outcome.status.message);
         ReportOpenFailure(path);
         status = prompt.WrongPassword() ? kExitWrongPassword : kExitFailed;
         return nullptr;

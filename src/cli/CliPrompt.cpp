@@ -15,23 +15,14 @@ void CliPrompt::Say(const std::string& text) const {
     if (file_.empty()) {
         std::cerr << text << '\n';
     } else {
-        SayAbout(text, file_);
-    }
-}
-
-void CliPrompt::SayAbout(const std::string& text, const std::string& path) {
-    // A message that already names the file ("Cannot open FILE: …") is not prefixed again.
-    if (text.find(path) != std::string::npos) {
-        std::cerr << text << '\n';
-    } else {
-        FileMessage(path, text);
+        FileMessage(file_, text);
     }
 }
 
 void CliPrompt::ShowFileMessage(const std::string& text, const std::string& path, const std::string&,
                                 MessageIcon icon) {
     if (icon != MessageIcon::Information) ++problems_;
-    SayAbout(text, path);
+    FileMessage(path, text);
 }
 
 void CliPrompt::ShowMessage(const std::string& text, const std::string&, MessageIcon icon) {
@@ -77,6 +68,12 @@ std::optional<std::string> CliPrompt::AskPassword(bool showWarning) {
 }
 
 std::optional<std::string> CliPrompt::AskSavePath(const std::string&) { return savePath_; }
+
+std::string PasswordOptionHelp(const std::string& purpose, bool fromEnvironment) {
+    return purpose + ". Visible to every user in the process list: " +
+           (fromEnvironment ? "prefer BLINKVALE_PASSWORD, or leave it out and type it when asked on a terminal"
+                            : "on a terminal, leave it out and type it when asked");
+}
 
 std::optional<std::string> PasswordFromArgsOrEnv(const std::string& option) {
     if (!option.empty()) return option;

@@ -41,7 +41,6 @@ public:
 
 private:
     void Say(const std::string& text) const;
-    static void SayAbout(const std::string& text, const std::string& path);
 
     std::optional<std::string> password_;
     std::string file_;
@@ -52,6 +51,10 @@ private:
     std::optional<std::string> savePath_;
     int asked_ = 0;
 };
+
+// The help of an option that takes a password: what it is for, and that a value given on the
+// command line is visible to every user in the process list, with the way around it.
+std::string PasswordOptionHelp(const std::string& purpose, bool fromEnvironment = true);
 
 // --password when given, else BLINKVALE_PASSWORD, else nothing.
 std::optional<std::string> PasswordFromArgsOrEnv(const std::string& option);

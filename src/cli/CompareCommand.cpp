@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "CliPrompt.h"
 #include "Commands.h"
 #include "JsonDump.h"
 #include "MeasurementSeries.h"
@@ -117,7 +118,7 @@ void AddCompareCommand(CLI::App& app, int& status) {
     cmd->add_option("A", o->a, "The earlier .vft file")->required();
     cmd->add_option("B", o->b, "The later .vft file (the difference is B - A)")->required();
     cmd->add_option("--eye", o->eye, "left or right: the eye of both files (else from their comments)");
-    cmd->add_option("--password", o->password, "Password of encrypted files (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--password", o->password, PasswordOptionHelp("Password of encrypted files"));
     cmd->add_flag("--json", o->json, "One JSON object with every cell and the summary");
     AddPageOutputOptions(*cmd, o->page, false);
     cmd->callback([o, &status] { status = Compare(*o); });

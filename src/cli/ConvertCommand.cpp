@@ -165,19 +165,20 @@ void AddConvertCommand(CLI::App& app, int& status) {
         "convert", "Read any readable measurement file and write it as the current version (103, or 200 under the strong encryption); OUT must be a new file: nothing is ever replaced");
     cmd->add_option("IN", options->in, "The file to read")->required();
     cmd->add_option("OUT", options->out, "The file to create")->required();
-    cmd->add_option("--password", options->password, "Password of an encrypted IN (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--password", options->password, PasswordOptionHelp("Password of an encrypted IN"));
     cmd->add_flag("--plain", options->plain, "Write OUT without encryption");
     cmd->add_flag("--encrypt", options->encrypt, "Write OUT encrypted");
     cmd->add_option("--new-password", options->newPassword,
-                    "Password for OUT with --encrypt, at most 255 characters (asked twice on a terminal when "
-                    "left out for a plain IN)");
+                    PasswordOptionHelp("Password for OUT with --encrypt, at most 255 characters (asked twice on a "
+                                       "terminal when left out for a plain IN)",
+                                       false));
     cmd->add_option("--cipher", options->cipher,
                     "The encryption of an encrypted OUT: compatible (version 103, readable by older programs; keeps "
                     "out casual readers) or strong (Argon2id and XChaCha20-Poly1305; keeps out anyone without the "
                     "password and detects any change). Default: as IN is")
         ->check(CLI::IsMember({"compatible", "strong"}));
     cmd->add_option("--confirm-password", options->confirmPassword,
-                    "The new password again: OUT is written only when both agree");
+                    PasswordOptionHelp("The new password again: OUT is written only when both agree", false));
     cmd->callback([options, &status] { status = Convert(*options); });
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CliDocument.h"
+#include "Output.h"
 #include "VisualFieldDicom.h"
 
 namespace bv::cli {
@@ -51,7 +52,7 @@ int ExportDicom(const std::string& file, const std::string& out, const std::stri
     std::vector<std::string> warnings;
     const Status written = dicom::WriteVisualFieldDicom(*doc, o, out, &warnings);
     if (!written) {
-        std::cerr << written.message << '\n';
+        FileMessage(out, written.message);
         return 2;
     }
     for (const std::string& w : warnings) std::cerr << "Warning: " << file << ": " << w << '\n';

@@ -13,6 +13,7 @@
 #include "params/ParamAssign.h"
 #include "settings/PageRules.h"
 #include "util/MessageText.h"
+#include "view/PageFigures.h"
 
 namespace bv::cli {
 namespace {
@@ -106,9 +107,9 @@ void PrintText(const CBlinkvaleDoc& doc) {
     const CRawdata& r = doc.m_raw;
     PrintPageFigures(doc.m_run.idynmode, doc.m_run.irepeatm, r);
     PrintReliability(r);
-    Printf("Outside the window: %d   mean response time of the valid hits: %.1f ms   reference: %.1f ms   "
-           "window: %.1f ms\n",
-           r.noutside, r.davgrt * 1000, r.drtref * 1000, r.dwindow * 1000);
+    const PageFigures f = FiguresOfPage(doc.m_run.idynmode, doc.m_run.irepeatm, r);
+    Printf("Mean of all answers: %.1f ms   mean of the valid hits: %s   reference: %.1f ms   window: %.1f ms\n",
+           r.davgrt * 1000, MillisecondsOrNa(f.validHitMeanSec).c_str(), r.drtref * 1000, r.dwindow * 1000);
     Printf("Prompt response time: %.1f ms   delay at the centre: %.1f ms   used value: %.6g\n", r.dpromptrt * 1000,
            r.dcentredly * 1000, static_cast<double>(r.fnormused));
     const CDense& d = doc.m_dense;
@@ -186,7 +187,7 @@ void AddEvaluateCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<EvaluateOptions>();
     CLI::App* cmd = app.add_subcommand("evaluate", "Evaluate a measurement again and build its maps");
     cmd->add_option("FILE", options->file, "The .vft file")->required();
-    cmd->add_option("--password", options->password, "Password of an encrypted file (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--password", options->password, PasswordOptionHelp("Password of an encrypted file"));
     cmd->add_flag("--json", options->json, "One JSON object with the results and the maps");
     cmd->add_option("--set", options->assignments, "KEY=VALUE: an analysis setting to use instead of the stored one");
     cmd->callback([options, &status] { status = Evaluate(*options); });

@@ -222,7 +222,7 @@ void AddExportCommand(CLI::App& app, int& status) {
     cmd->add_option("FILE", options->file, "The .vft file")->required();
     cmd->add_option("--format", options->format, "csv, json or dicom")->capture_default_str();
     cmd->add_option("-o,--output", options->out, "A new output file, never replacing an existing one (default: standard output)");
-    cmd->add_option("--password", options->password, "Password of an encrypted file (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--password", options->password, PasswordOptionHelp("Password of an encrypted file"));
     AddDicomExportOptions(*cmd, options->dicom);
     cmd->callback([options, &status] { status = Export(*options); });
 }

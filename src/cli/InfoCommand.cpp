@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "InfoJson.h"
 #include "Output.h"
+#include "view/PageFigures.h"
 
 namespace bv::cli {
 namespace {
@@ -42,9 +43,10 @@ void PrintSummary(const DocumentContent& c) {
     Printf("Grid:            %d rows x %d columns, %d scan(s)\n", r.nrows, r.ncols, r.nscans);
     Printf("Flashes:         %d of %d slots, %d responses\n", r.nflashes, r.nslots, r.nresps);
     PrintPageFigures(p.idynmode, p.irepeatm, r);
-    Printf("Also:            outside the window %d   too early %d   mean response time of the valid hits %.1f ms"
+    const PageFigures f = FiguresOfPage(p.idynmode, p.irepeatm, r);
+    Printf("Also:            too early %d   mean of all answers %.1f ms   mean of the valid hits %s"
            "   timing window %.1f ms\n",
-           r.noutside, r.nearly, r.davgrt * 1000.0, r.dwindow * 1000.0);
+           r.nearly, r.davgrt * 1000.0, MillisecondsOrNa(f.validHitMeanSec).c_str(), r.dwindow * 1000.0);
     Printf("Screen:          %d,%d - %d,%d   size %.4g, head distance %.4g\n", r.rcscreen.left, r.rcscreen.top,
                 r.rcscreen.right, r.rcscreen.bottom, static_cast<double>(p.fscreen), static_cast<double>(p.fdisthead));
     Printf("Comment:         %s\n", p.comment.c_str());
@@ -56,7 +58,7 @@ void AddInfoCommand(CLI::App& app, int& status) {
     auto options = std::make_shared<InfoOptions>();
     CLI::App* cmd = app.add_subcommand("info", "Show what a measurement file holds, as the file reader reads it");
     cmd->add_option("FILE", options->file, "The .vft file")->required();
-    cmd->add_option("--password", options->password, "Password of an encrypted file (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--password", options->password, PasswordOptionHelp("Password of an encrypted file"));
     cmd->add_flag("--json", options->json, "One JSON object: header, param, raw");
     cmd->callback([options, &status] {
         if (StdoutIsInput(options->file)) {

@@ -14,6 +14,7 @@
 #include "document/DocumentFile.h"
 #include "view/PageFigures.h"
 #include "util/AtomicFile.h"
+#include "util/RegularFile.h"
 
 namespace bv::cli {
 namespace {
@@ -60,6 +61,25 @@ private:
 
 // Never destroyed: the iostreams flush std::cout once more at exit, after static destructors.
 CheckedStdoutBuffer* g_stdout = nullptr;
+
+// What `path` leads to: nothing, a file (or a link to one or to nothing), or something else.
+enum class OutputName { Free, File, Other };
+
+OutputName LookAt(const std::string& path, struct stat& st) {
+    if (::lstat(path.c_str(), &st) != 0) return OutputName::Free;
+    struct stat target {};
+    // A link is judged by what it leads to: a link to a folder or a device is no file either.
+    if (S_ISLNK(st.st_mode) && ::stat(path.c_str(), &target) == 0) st = target;
+    return S_ISREG(st.st_mode) || S_ISLNK(st.st_mode) ? OutputName::File : OutputName::Other;
+}
+
+void SayNotAFile(const std::string& path, mode_t mode) {
+    if (S_ISDIR(mode)) {
+        FileMessage(path, "This is an existing directory: give the name of a new file.");
+    } else {
+        FileMessage(path, "This is " + FileKindText(mode) + ", not a file: give the name of a new file.");
+    }
+}
 
 }  // namespace
 
@@ -114,17 +134,44 @@ void PrintReliability(const CRawdata& raw) {
     if (r.measured) Printf("%-22s %s\n", "", ReliabilityVerdictLine(r).c_str());
 }
 
-void FileMessage(const std::string& path, std::string_view message) {
-    std::cerr << path << ": " << message << '\n';
+std::string FileMessageText(const std::string& path, std::string_view message) {
+    const std::string named = path + ":";
+    std::string out;
+    size_t start = 0;
+    for (;;) {
+        const size_t end = message.find('\n', start);
+        const std::string_view line = message.substr(start, end == std::string_view::npos ? end : end - start);
+        const bool namesFile = line.starts_with(named + " ") || line == named || line.ends_with(" " + named) ||
+                               line.find(" " + path + " ") != std::string_view::npos;
+        if (!namesFile) out += named + " ";
+        out += line;
+        out += '\n';
+        if (end == std::string_view::npos) break;
+        start = end + 1;
+    }
+    return out;
+}
+
+void FileMessage(const std::string& path, std::string_view message) { std::cerr << FileMessageText(path, message); }
+
+int CheckNotFolderOrDevice(const std::string& path) {
+    struct stat st {};
+    if (LookAt(path, st) != OutputName::Other) return 0;
+    SayNotAFile(path, st.st_mode);
+    return kExitExists;
 }
 
 int CheckNewOutput(const std::string& path) {
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return 0;
-    if (S_ISDIR(st.st_mode)) {
-        FileMessage(path, "This is an existing directory: give the name of a new file.");
-    } else {
-        FileMessage(path, kMsgFileExists);
+    switch (LookAt(path, st)) {
+        case OutputName::Free:
+            return 0;
+        case OutputName::File:
+            FileMessage(path, kMsgFileExists);
+            break;
+        case OutputName::Other:
+            SayNotAFile(path, st.st_mode);
+            break;
     }
     return kExitExists;
 }

@@ -37,12 +37,19 @@ void PrintPageFigures(int32_t idynmode, int32_t irepeatm, const CRawdata& raw);
 // The catch trials' line and verdict, as the page shows them.
 void PrintReliability(const CRawdata& raw);
 
-// A message about a file on standard error: "FILE: first line", further lines as they are.
+// A message about a file, as it goes to standard error: every line "FILE: line", so that no
+// line of it stands alone. A line that names the file already ("FILE: reason", "Cannot open
+// FILE:", "INI-File FILE could not be saved!") is kept as it is.
+std::string FileMessageText(const std::string& path, std::string_view message);
+// FileMessageText on standard error.
 void FileMessage(const std::string& path, std::string_view message);
 
 // Before any work: 0 when `path` is free for a new file; else kExitExists with a message that
-// says what is there (a file, a directory).
+// says what is there (a file, a directory, a device, a named pipe).
 int CheckNewOutput(const std::string& path);
+// 0 when `path` is free or a file; kExitExists, with a message, when it names a folder, a device
+// or anything else no output may be written as or beside (`simulate -o DIR` would write DIR.vft).
+int CheckNotFolderOrDevice(const std::string& path);
 // Creates `path` with `bytes` (never replacing); 0, kExitExists or kExitFailed, messages printed.
 int WriteNewFile(const std::string& path, std::string_view bytes);
 

@@ -56,7 +56,7 @@ void AddReportCommand(CLI::App& app, int& status) {
         "report", "Draw the measurement page: as printed (with the protocol) into a PDF, as on screen into a PNG");
     cmd->add_option("FILE", options->file, "The .vft file")->required();
     AddPageOutputOptions(*cmd, options->page, true);
-    cmd->add_option("--password", options->password, "Password of an encrypted file (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--password", options->password, PasswordOptionHelp("Password of an encrypted file"));
     auto* anonymous = cmd->add_flag("--anonymous", options->anonymous,
                                     "Leave out the user block and the file name (default: the settings file's "
                                     "\"Anonymous Print Out\")");

@@ -3,6 +3,8 @@
 
 #include "Commands.h"
 #include "JsonDump.h"
+#include "Output.h"
+#include "params/AssignScope.h"
 #include "params/ParamAssign.h"
 #include "params/SettingsFile.h"
 #include "params/SettingsLocation.h"
@@ -49,7 +51,7 @@ int Show(const SettingsOptions& o) {
 int Set(const SettingsOptions& o) {
     const std::string path = SettingsFilePath(ProgramDirectory());
     if (!EnsureParentDirectory(path)) {
-        std::cerr << "INI-File " << path << " could not be saved!\n";
+        FileMessage(path, "INI-File " + path + " could not be saved!");
         return 2;
     }
     const SettingsLock lock(path);  // read, change and write as one step
@@ -57,7 +59,8 @@ int Set(const SettingsOptions& o) {
     SettingsFile file;
     file.Load(param, path, PosixSystemInfo{});
     for (const std::string& assignment : o.assignments) {
-        const Status s = AssignParamValue(param, assignment);
+        Status s = AssignParamValue(param, assignment);
+        if (s) s = CheckSettingsFileAssignment(assignment, param);
         if (!s) {
             std::cerr << s.message << '\n';
             return 1;
@@ -65,7 +68,7 @@ int Set(const SettingsOptions& o) {
     }
     const Status saved = file.Save(param, path);
     if (!saved) {
-        std::cerr << saved.message << '\n';
+        FileMessage(path, saved.message);
         return 2;
     }
     return 0;

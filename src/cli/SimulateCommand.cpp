@@ -11,6 +11,7 @@
 #include "Output.h"
 #include "document/AppState.h"
 #include "document/Document.h"
+#include "params/AssignScope.h"
 #include "params/ParamAssign.h"
 #include "params/ProgramVersion.h"
 #include "params/SettingsLocation.h"
@@ -94,8 +95,10 @@ int Simulate(const SimulateOptions& o) {
         if (!option("--scotoma", scotoma)) return 1;
     }
 
-    // The name Save As will use; taken names are refused before the test, not after it.
+    // The name Save As will use; taken names are refused before the test, not after it. A name
+    // that is a folder or a device is refused as it is given, not turned into NAME.vft beside it.
     const std::string target = WithDefaultExtension(o.out);
+    if (const int special = CheckNotFolderOrDevice(o.out); special != 0) return special;
     if (const int taken = CheckNewOutput(target); taken != 0) return taken;
     std::optional<int64_t> measuredAt;
     if (!o.date.empty() && !(measuredAt = ParseUtcDate(o.date))) {
@@ -114,7 +117,8 @@ int Simulate(const SimulateOptions& o) {
     doc.OnNewDocument(1e9);
     // --set changes this measurement only: the settings file keeps the user's values.
     for (const std::string& a : o.assignments) {
-        const Status s = AssignParamValue(doc.m_param, a);
+        Status s = AssignParamValue(doc.m_param, a);
+        if (s) s = CheckOneTestAssignment(a);
         if (!s) {
             std::cerr << s.message << '\n';
             return kExitUsage;
@@ -176,9 +180,9 @@ int Simulate(const SimulateOptions& o) {
     }
 
     PrintPageFigures(doc.m_run.idynmode, doc.m_run.irepeatm, doc.m_raw);
-    Printf("Run: %d flashes, %d answered, %d missed, %d too early, %d outside the window; separation %d ms, "
+    Printf("Run: %d answers (%d valid hits, %d outside the window), %d missed, %d too early; separation %d ms, "
            "flash size %.4g\n",
-           summary.flashes, summary.hits, summary.misses, summary.early, summary.outside, summary.separationMs,
+           summary.responses, summary.hits, summary.outside, summary.misses, summary.early, summary.separationMs,
            static_cast<double>(summary.flashSize));
     PrintReliability(doc.m_raw);
     Printf("Simulated test duration: %.1f s   wall time: %.1f ms\n", summary.durationSec,
@@ -213,7 +217,7 @@ void AddSimulateCommand(CLI::App& app, int& status) {
                     "Where the observer really sits, in the unit of fdisthead (the file keeps the set distance)")
         ->check(CLI::PositiveNumber);
     cmd->add_option("--set", o->assignments, "KEY=VALUE: a setting for this test only");
-    cmd->add_option("--password", o->password, "Password when encryption is on (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--password", o->password, PasswordOptionHelp("Password of the new file when encryption is on"));
     cmd->add_option("--comment", o->comment, "The measurement's comment (which eye, for example)");
     cmd->add_option("--date", o->date, "YYYY-MM-DD: the measurement's date (12:00 UTC; the seed still decides the run)");
     cmd->callback([o, &status] { status = Simulate(*o); });

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "CliPrompt.h"
 #include "Commands.h"
 #include "JsonDump.h"
 #include "MeasurementSeries.h"
@@ -40,7 +41,10 @@ Json TrendJson(const Series& s, const SeriesTrend& t) {
             {"dates", dates},
             {"cells", cells},
             {"combined", {{"statistic", k.statistic}, {"p", k.p}, {"permutations", k.permutations},
-                          {"all_orders", k.allOrders}}},
+                          {"all_orders", k.allOrders}, {"smallest_p", k.smallestP},
+                          {"level", kFieldWorseLevel},
+                          {"level_reachable", WholeFieldVerdict(k) != FieldVerdict::kCannotReach},
+                          {"verdict", WholeFieldText(k, s.measurements.size())}}},
             {"summary",
              {{"eye", s.eye ? Json(EyeName(*s.eye)) : Json(nullptr)},
               {"unit", "relative dB per year"},
@@ -78,7 +82,7 @@ void PrintTrend(const Series& s, const SeriesTrend& t) {
     std::printf("Declining cells: %zu of %zu\n", t.declining, t.result.cells.size());
     std::printf("Whole field: statistic %.2f, p = %.4f over %lld %s orders: %s\n", k.statistic, k.p,
                 static_cast<long long>(k.permutations), k.allOrders ? "(all)" : "random",
-                k.p < 0.05 ? "the field is getting worse" : "no significant worsening");
+                WholeFieldText(k, s.measurements.size()).c_str());
 }
 
 int Trend(const TrendOptions& o) {
@@ -131,7 +135,7 @@ void AddTrendCommand(CLI::App& app, int& status) {
         "trend", "Trend of one eye over three or more measurements: pointwise regression and a permutation test");
     cmd->add_option("FILES", o->files, "The .vft files, in any order (they are put in date order)")->required();
     cmd->add_option("--eye", o->eye, "left or right: the eye of all files (else from their comments)");
-    cmd->add_option("--password", o->password, "Password of encrypted files (or BLINKVALE_PASSWORD)");
+    cmd->add_option("--password", o->password, PasswordOptionHelp("Password of encrypted files"));
     cmd->add_flag("--json", o->json, "One JSON object with every cell and the combined test");
     cmd->add_option("--seed", o->seed, "Seed of the random orders of the permutation test")->capture_default_str();
     cmd->add_option("--permutations", o->permutations, "Random orders drawn when there are more than 5040 orders")

@@ -19,13 +19,15 @@ Status WritePageBytes(const std::string& path, const QByteArray& bytes, Replace 
     return Status::Ok();
 }
 
-Image RenderInstructionPicture() {
+Image RenderInstructionPicture() { return RenderStartPage(DrawInstructionPicture); }
+
+Image RenderStartPage(void (*draw)(Canvas&)) {
     QImage image(kInstructionPictureWidth, kInstructionPictureHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
         QPainter painter(&image);
         QtCanvas canvas(painter);
-        DrawInstructionPicture(canvas);
+        draw(canvas);
     }
     return FromQImage(image);
 }

@@ -39,6 +39,8 @@ struct PdfOptions {
 
 // The instruction picture (958 × 658), drawn once by the core's DrawInstructionPicture.
 Image RenderInstructionPicture();
+// A start page of the same size drawn by `draw` (the first start's DrawFirstStartPicture).
+Image RenderStartPage(void (*draw)(Canvas&));
 
 // Any page the core draws: `draw` gets the canvas and the page in device units, and whether
 // it is paper (the printed geometry) or a screen-like image.

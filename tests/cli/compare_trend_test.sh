@@ -142,7 +142,15 @@ for c in j["cells"]:
     assert set(c) == {"x", "y", "n", "slope", "p"} and c["n"] == 3 and 0 <= c["p"] <= 1
 k = j["combined"]
 assert k["permutations"] == 6 and k["all_orders"] is True and 0 < k["p"] <= 1
+# Three tests cannot reach p < 0.05 (the smallest p is 1/6), and the verdict says so.
+assert abs(k["smallest_p"] - 1 / 6) < 1e-12 and k["p"] >= k["smallest_p"], k
+assert k["level"] == 0.05 and k["level_reachable"] is False, k
+assert k["verdict"].startswith("3 tests cannot show a significant worsening (smallest possible p = 0.167)"), k
 PY
+expect trendtext 0 "$CLI" trend "$WORK/r3.vft" "$WORK/r1.vft" "$WORK/r2.vft"
+grep -q "^Whole field: .*3 tests cannot show a significant worsening.*at least 4 tests" "$WORK/trendtext.out" \
+    || fail "trendtext: the verdict of three tests"
+grep -q "No significant worsening" "$WORK/trendtext.out" && fail "trendtext: an unqualified verdict"
 expect few 1 "$CLI" trend "$WORK/r1.vft" "$WORK/r2.vft"
 says few "at least 3"; silent few
 expect trendeyes 2 "$CLI" trend "$WORK/r1.vft" "$WORK/r2.vft" "$WORK/l1.vft"

@@ -7,7 +7,9 @@ Usage: python3 tests/cli/run_cli_tests.py CLI_PATH
 import json
 import os
 import pty
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -307,8 +309,9 @@ class MessagesNameTheFileTest(CliCase):
                     self.assertTrue(lines[0].startswith(path + ": "), err)
                     self.assertEqual(lines[-1], path + ": Failed to open document.")
                     self.assertEqual("not a Blinkvale measurement file" in err, not_ours, err)
-        rc, _, err = self.run_cli(["info", self.path("newer.vft")])
-        self.assertIn(": Newer File Version Error.\nTake new Program Version to open!", err)
+        newer = self.path("newer.vft")
+        rc, _, err = self.run_cli(["info", newer])
+        self.assertIn(newer + ": Newer File Version Error.\n" + newer + ": Take new Program Version to open!\n", err)
 
     def test_missing_password_for_simulate_is_a_cancelled_entry(self):
         config = os.path.join(self.dir, "config")
@@ -443,7 +446,26 @@ class SettingsAndPageTest(CliCase):
             self.assertRegex(text, r"Response Time: +%.3f \[sec\]" % page_rt)
             self.assertRegex(text, r"Valid Hits: +%d\n" % result["nhits"])
             self.assertRegex(text, r"Missed Flashes: +%d\n" % result["nmissed"])
+            self.assertRegex(text, r"Outside Window: +%d\n" % result["noutside"])
+            total = int(re.search(r"Total Flashes: +(\d+)", text).group(1))
+            self.assertEqual(total, result["nhits"] + result["noutside"] + result["nmissed"])
+            # The average of all answers is never passed off as that of the valid hits.
+            self.assertRegex(text, r"[Mm]ean of all answers:? +%.1f ms" % (result["davgrt"] * 1000))
             self.assertNotIn("Avg. response", text)
+
+    def test_a_run_without_valid_hits_has_no_mean_of_them(self):
+        # A gate of 0.1 leaves a window of 80 ms: every answer of a static test lies outside it.
+        static = self.path("static.vft")
+        rc, _, err = self.run_cli(["simulate", "-o", static, "--seed", "9", "--set", "idynmode=0"])
+        self.assertEqual(rc, 0, err)
+        rc, text, err = self.run_cli(["evaluate", static, "--set", "dtgate=0.1"])
+        self.assertEqual(rc, 0, err)
+        self.assertRegex(text, r"Valid Hits: +0\n")
+        self.assertIn("mean of the valid hits: n/a", text)
+        counts = {k: int(re.search(k + r": +(\d+)", text).group(1))
+                  for k in ("Total Flashes", "Missed Flashes", "Outside Window")}
+        self.assertGreater(counts["Outside Window"], 0)
+        self.assertEqual(counts["Total Flashes"], counts["Missed Flashes"] + counts["Outside Window"])
 
     def test_outputs_do_not_follow_the_locale(self):
         locales = subprocess.run(["locale", "-a"], stdout=subprocess.PIPE).stdout.decode().lower().split()
@@ -536,6 +558,155 @@ class ExportCatchTrialsTest(CliCase):
         self.assertIsInstance(rows, list)
         self.assertEqual(len(rows), len(csv.rstrip("\n").split("\n")) - 1)
         self.assertEqual(list(rows[0]), self.FLASH_HEADER.split(","))
+
+
+class HonestAnswersTest(CliCase):
+    """The tool never says success where there was none: what it cannot carry out it refuses with
+    the reason, a damaged file is named as damaged, and every line of a message about a file
+    names that file."""
+
+    def assert_every_line_names(self, path, err):
+        lines = err.rstrip("\n").split("\n")
+        self.assertTrue(lines and all(line.startswith(path + ": ") for line in lines), err)
+
+    def test_simulate_refuses_settings_it_cannot_carry_out(self):
+        out = self.path("s.vft")
+        cases = {
+            "iencrypt=1": "the save enciphers as the program's settings say",
+            "banonym=1": "privacy option of the program",
+            "bcommnt=1": "privacy option of the program",
+            "isesspwd=1": "privacy option of the program",
+            "imeasurs=5": "counts the tests it runs",
+            "imeassav=5": "counts the measurements saved",
+            "proc_freq=1000": "measures the frequency of its clock",
+            "fpixpcm=2": "computes the resolution",
+            "fshrink=2": "spherical correction",
+            "njump=3": "prompt flashes",
+            "idnumbr=20260314093000": "latest start",
+            "blnkvers=mine": "version of the program",
+            "defdirectory=/tmp": "every save empties it",
+        }
+        for assignment, reason in cases.items():
+            with self.subTest(assignment=assignment):
+                rc, stdout, err = self.run_cli(["simulate", "-o", out, "--seed", "1", "--set", assignment,
+                                                "--password", "pw"])
+                self.assertEqual(rc, 1, err)
+                key = assignment.split("=")[0]
+                self.assertIn(key + " cannot be set for one test: ", err)
+                self.assertIn(reason, err)
+                self.assertEqual(stdout, "")
+                self.assertFalse(os.path.exists(out))
+        rc, _, err = self.run_cli(["simulate", "-o", out, "--seed", "1", "--set", "iencrypt=1"])
+        self.assertIn("settings set", err)
+        # What a test carries out is carried out.
+        rc, _, err = self.run_cli(["simulate", "-o", out, "--seed", "1", "--set", "lfltime=220",
+                                   "--set", "usersave=Tester"])
+        self.assertEqual(rc, 0, err)
+        param = self.info_json(out)["param"]
+        self.assertEqual((param["lfltime"], param["usersave"]), (220, "Tester"))
+
+    def test_settings_set_refuses_keys_it_cannot_keep(self):
+        config = os.path.join(self.dir, "config")
+        os.makedirs(config)
+        env = {"BLINKVALE_CONFIG_DIR": config}
+        self.assertEqual(self.run_cli(["settings", "set", "fscreen=17"], env_extra=env)[0], 0)
+        ini = os.path.join(config, "Blinkvale.ini")
+        before = self.read(ini)
+        for assignment, reason in (("usersave=bob", "replaces it with the current user's name on every read"),
+                                   ("ipsavedaddr=10.0.0.1", "replaces it with this computer's address on every read"),
+                                   ("defdirectory=/srv", "empties it on every read"),
+                                   ("idnumbr=5", "idnumbr=5: not a date stamp"),
+                                   ("idnumbr=20261301120000", "YYYYMMDDhhmmss (14 digits"),
+                                   ("idnumbr=20230229120000", "not a date stamp")):
+            with self.subTest(assignment=assignment):
+                rc, _, err = self.run_cli(["settings", "set", "fdisthead=61", assignment], env_extra=env)
+                self.assertEqual(rc, 1, err)
+                self.assertIn(reason, err)
+                self.assertEqual(self.read(ini), before, "nothing written, not even the valid key")
+        rc, _, err = self.run_cli(["settings", "set", "idnumbr=20260314093000"], env_extra=env)
+        self.assertEqual(rc, 0, err)
+        rc, shown, _ = self.run_cli(["settings", "show", "--json"], env_extra=env)
+        self.assertEqual(json.loads(shown)["idnumbr"], 20260314093000)
+
+    def test_counts_that_do_not_fit_refuse_the_file(self):
+        good = V.write_vft(F.base_param(idynmode=0), F.make_raw(6, 12))
+        self.assertEqual(self.run_cli(["info", self.put("good.vft", good)])[0], 0)
+        raw = F.make_raw(6, 12, nhits=1071371454)
+        cases = {
+            "hits.vft": (V.write_vft(F.base_param(idynmode=0), raw),
+                         "The measurement record counts 1071371454 valid hits (nhits)"),
+            "as101.vft": (F.set_header(good, version=101), "Unexpected file format."),
+        }
+        for name, (data, message) in cases.items():
+            path = self.put(name, data)
+            for args in (["info", path], ["evaluate", path], ["convert", path, self.path("out-" + name)]):
+                with self.subTest(file=name, command=args[0]):
+                    rc, stdout, err = self.run_cli(args)
+                    self.assertEqual(rc, 2, err)
+                    self.assertNotIn("Valid Hits", stdout)
+                    self.assertIn(path + ": Unexpected file format.\n", err)
+                    self.assertIn(path + ": " + message, err)
+                    self.assert_every_line_names(path, err)
+                    self.assertFalse(os.path.exists(self.path("out-" + name)))
+
+    def test_a_file_over_the_size_limit_is_named_so(self):
+        path = self.path("huge.vft")
+        size = (256 << 20) + 256 + 24
+        with open(path, "wb") as f:
+            f.write(struct.pack("<qiiIi", size - 24, 103, 0, 0, 0))
+            f.truncate(size)  # sparse: no disk space
+        rc, _, err = self.run_cli(["info", path])
+        self.assertEqual(rc, 2, err)
+        self.assertIn(path + ": The file has %d bytes, more than the 256 MiB (268435456 bytes) a measurement file "
+                      "may have: it was not read." % size, err)
+        self.assertNotIn("corrupted", err)
+        # A file whose size does not match its header is damaged, and says so on every line.
+        cut = self.put("cut.vft", self.read(self.measurement)[:-1])
+        rc, _, err = self.run_cli(["info", cut])
+        self.assertIn(cut + ": File Size Error.\n" + cut + ": File corrupted!\n", err)
+        self.assert_every_line_names(cut, err)
+
+    def test_outputs_that_are_folders_or_devices_are_refused(self):
+        folder = self.path("folder")
+        os.mkdir(folder)
+        fifo = self.path("pipe")
+        os.mkfifo(fifo)
+        for target, kind in ((folder, "This is an existing directory"),
+                             ("/dev/null", "This is a character device, not a file"),
+                             (fifo, "This is a named pipe (FIFO), not a file")):
+            for args in (["simulate", "-o", target, "--seed", "1"], ["convert", self.measurement, target],
+                         ["export", self.measurement, "-o", target]):
+                with self.subTest(target=target, command=args[0]):
+                    rc, _, err = self.run_cli(args)
+                    self.assertEqual(rc, 4, err)
+                    self.assertIn(target + ": " + kind, err)
+                    self.assertFalse(os.path.exists(target + ".vft"))
+        self.assertEqual(sorted(os.listdir(self.dir)), ["folder", "pipe"])
+        self.assertEqual(os.listdir(folder), [])
+
+    def test_simulate_and_convert_report_a_failed_save_alike(self):
+        out = self.path("missing/out.vft")
+        said = {}
+        for args in (["simulate", "-o", out, "--seed", "1"], ["convert", self.measurement, out]):
+            rc, _, err = self.run_cli(args)
+            self.assertEqual(rc, 2, err)
+            said[args[0]] = err.rstrip("\n").split("\n")[-2:]
+        self.assertEqual(said["simulate"], said["convert"])
+        self.assertEqual(said["convert"], [out + ": Failed to save document.", out + ": No such file or directory"])
+
+    def test_password_options_warn_of_the_process_list(self):
+        for command in ("info", "convert", "evaluate", "report", "export", "simulate", "compare", "trend"):
+            with self.subTest(command=command):
+                rc, out, _ = self.run_cli([command, "--help"])
+                self.assertEqual(rc, 0)
+                option = [line for line in out.split("\n") if line.strip().startswith("--password")]
+                self.assertEqual(len(option), 1, out)
+                self.assertIn("Visible to every user in the process list", option[0])
+                self.assertIn("BLINKVALE_PASSWORD", option[0])
+        rc, out, _ = self.run_cli(["convert", "--help"])
+        for name in ("--new-password", "--confirm-password"):
+            line = [x for x in out.split("\n") if x.strip().startswith(name)][0]
+            self.assertIn("Visible to every user in the process list", line)
 
 
 if __name__ == "__main__":

@@ -13,6 +13,7 @@
 #include "analysis/BlindSpot.h"
 #include "analysis/Reliability.h"
 #include "analysis/VisualAngle.h"
+#include "compare/EyeComment.h"
 #include "document/AppState.h"
 #include "document/Document.h"
 #include "platform/Prompt.h"
@@ -120,6 +121,11 @@ TEST_F(CatchTrialsRun, SteadyEyeIsLocatedCheckedAndJudgedReliable) {
         EXPECT_EQ(r.verdict, Reliability::Verdict::Reliable);
         EXPECT_EQ(s.runPauses, 0);
         EXPECT_GT(c.extraSeconds, 5.0);
+        // The comment named no eye: the located blind spot names it, in the file and on the page.
+        EXPECT_TRUE(NameLocatedEye(doc));
+        EXPECT_EQ(EyeFromComment(doc.m_paramSaved.comment), TestedEye::kRight) << doc.m_paramSaved.comment;
+        EXPECT_TRUE(doc.IsModified());
+        EXPECT_FALSE(NameLocatedEye(doc)) << "named once";
         // Never two catch presentations in a row, and the locating before the first grid flash.
         const auto timeline = Timeline(doc.m_raw);
         for (size_t i = 1; i < timeline.size(); ++i) {

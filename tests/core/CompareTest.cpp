@@ -12,7 +12,9 @@
 #include "compare/EyeRule.h"
 #include "compare/MeasurementFacts.h"
 #include "compare/StudentT.h"
+#include "compare/SeriesTrend.h"
 #include "compare/Trend.h"
+#include "view/Format.h"
 
 namespace bv {
 namespace {
@@ -266,6 +268,49 @@ TEST(TrendTest, PermutationTestUsesAllOrdersForFewTestsAndRepeatsWithItsSeed) {
     const TrendResult r3 = AnalyseTrend(many, o);
     EXPECT_NE(r1.combined.p, r3.combined.p);
     EXPECT_NEAR(r1.combined.p, r3.combined.p, 0.1);
+}
+
+// However clear the decline, the permutation test cannot go below one order in all orders, less the
+// orders that only exchange tests of one date: three tests never reach p < 0.05, and the verdict says so.
+TEST(TrendTest, SmallestPossiblePAndAVerdictThatSaysWhenTheLevelIsOutOfReach) {
+    struct Case {
+        const char* what;
+        std::vector<double> years;
+        double smallest;
+        FieldVerdict verdict;
+    };
+    const Case cases[] = {
+        {"three tests", {0, 0.8, 1.6}, 1.0 / 6, FieldVerdict::kCannotReach},
+        {"four tests", {0, 0.8, 1.6, 2.4}, 1.0 / 24, FieldVerdict::kWorse},
+        {"four tests, two on one date", {0, 0.8, 0.8, 2.4}, 2.0 / 24, FieldVerdict::kCannotReach},
+        {"five tests, three on one date", {0, 1, 1, 1, 2}, 6.0 / 120, FieldVerdict::kCannotReach},
+        {"nine tests, random orders", {0, 1, 2, 3, 4, 5, 6, 7, 8}, 1.0 / (kMinPermutations + 1), FieldVerdict::kWorse},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TrendInput in = SyntheticSeries(static_cast<int>(c.years.size()), 30, 12, 4.0);
+        in.years = c.years;
+        for (size_t m = 0; m < in.years.size(); ++m)
+            for (size_t k = 0; k < 12; ++k) in.values[m][k] = -5 - 4.0 * in.years[m] + 0.01 * std::sin(3.0 * k + m);
+        const TrendResult r = AnalyseTrend(in, {});
+        EXPECT_NEAR(r.combined.smallestP, c.smallest, 1e-12);
+        EXPECT_GE(r.combined.p, r.combined.smallestP - 1e-12);
+        EXPECT_EQ(WholeFieldVerdict(r.combined), c.verdict) << "p = " << r.combined.p;
+        const std::string text = WholeFieldText(r.combined, c.years.size());
+        if (c.verdict == FieldVerdict::kCannotReach) {
+            EXPECT_EQ(text, std::to_string(c.years.size()) +
+                                " tests cannot show a significant worsening (smallest possible p = " +
+                                FormatLine("%.3f", c.smallest) + "); at least 4 tests on different dates are needed");
+        } else {
+            EXPECT_EQ(text, "Getting worse (p < 0.05)");
+        }
+    }
+    EXPECT_EQ(TestsNeededBelow(0.05), 4);
+    EXPECT_EQ(TestsNeededBelow(0.01), 5);
+    CombinedTest stable;
+    stable.p = 0.6;
+    stable.smallestP = 1.0 / 24;
+    EXPECT_EQ(WholeFieldText(stable, 4), "No significant worsening");
 }
 
 TEST(TrendTest, TheCombinedStatisticAddsTheCellsItCounts) {

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <random>
 
 #include "document/ByteArchive.h"
@@ -319,6 +321,56 @@ TEST(DocumentFileRefusal, AbsurdCountsAreRefusedBeforeAllocation) {
     EXPECT_FALSE(Decode(Reseal(comment, 103)).status.ok);
 }
 
+// Counts that do not fit the record's slots, its flashes or each other: the file is damaged,
+// and the line after the standard text names the counts.
+TEST(DocumentFileRefusal, CountsThatDoNotFitAreNamed) {
+    struct Case {
+        const char* what;
+        std::function<void(CRawdata&)> edit;
+        const char* named;
+    };
+    const std::vector<Case> cases = {
+        {"hits beyond any response", [](CRawdata& r) { r.nhits = 1071371454; },
+         "1071371454 valid hits (nhits) and 1 responses outside the window (noutside), more than its 2 responses"},
+        {"negative misses", [](CRawdata& r) { r.nmissed = -1752346657; },
+         "-1752346657 missed flashes (nmissed): a count cannot be negative"},
+        {"negative early presses", [](CRawdata& r) { r.nearly = -3; }, "-3 too early responses (nearly)"},
+        {"more flashes than slots", [](CRawdata& r) { r.nflashes = 4; }, "4 flashes shown (nflashes) in 3 flash slots"},
+        {"more responses than slots", [](CRawdata& r) { r.nresps = 7; }, "7 responses (nresps) in 6 response slots"},
+        {"more repeats than the limit allows", [](CRawdata& r) { r.nrepeats = 4; },
+         "4 repeats (nrepeats), more than 3 flashes shown (nflashes) repeated at most 1 times"},
+        {"answered and missed beyond the presentations", [](CRawdata& r) { r.nmissed = 3; },
+         "2 responses (nresps) and 3 missed flashes (nmissed), more than the 4 presentations"},
+    };
+    for (const Case& c : cases) {
+        CRawdata r = SmallRecord();
+        c.edit(r);
+        const ReadOutcome out = Decode(Encode(CParam{}, r));
+        EXPECT_FALSE(out.status.ok) << c.what;
+        EXPECT_EQ(out.status.message.rfind(std::string(kMsgUnexpectedFormat) + "\nThe measurement record counts ", 0), 0u)
+            << c.what << ": " << out.status.message;
+        EXPECT_NE(out.status.message.find(c.named), std::string::npos) << c.what << ": " << out.status.message;
+    }
+    // At the limits the record is sound.
+    CRawdata full = SmallRecord();
+    full.nresps = 3;
+    full.nhits = 2;
+    full.nmissed = 1;
+    full.nrepeats = 1;
+    EXPECT_TRUE(Decode(Encode(CParam{}, full)).status.ok);
+}
+
+// A version-103 file whose header claims 101 is read in the older, shorter layouts: what lands
+// in the counts is no count of this record.
+TEST(DocumentFileRefusal, AVersion103FileReadAs101IsDamaged) {
+    std::array<uint8_t, 255> tail{};
+    for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<uint8_t>(i * 37 + 11);
+    const std::string good = EncodeDocumentFile(Password("x"), CParam{}, SmallRecord(), false, 7, &tail);
+    const ReadOutcome out = Decode(Reseal(good.substr(24), 101));
+    EXPECT_FALSE(out.status.ok);
+    EXPECT_EQ(out.status.message.rfind(kMsgUnexpectedFormat, 0), 0u) << out.status.message;
+}
+
 TEST(DocumentFileLoadRules, ColourMaximumWarningAndClamps) {
     CParam p;
     p.icolset = 9;
@@ -583,7 +635,15 @@ TEST(DocumentFileProperty, RandomContentRoundTrips) {
         r.nrespslots = 2 * n;
         r.qpcstart = static_cast<int64_t>(gen()) << 12;
         r.dqpcfreq = f64();
-        r.nflashes = i32();
+        // Counts that fit the record (a record whose counts do not is refused as damaged).
+        r.nflashes = static_cast<int32_t>(gen() % static_cast<uint32_t>(n + 1));
+        r.imaxrep = static_cast<int32_t>(gen() % 4);
+        r.nrepeats = static_cast<int32_t>(gen() % static_cast<uint32_t>(r.nflashes * r.imaxrep + 1));
+        r.nresps = static_cast<int32_t>(gen() % static_cast<uint32_t>(std::min(2 * n, r.nflashes + r.nrepeats) + 1));
+        r.nhits = static_cast<int32_t>(gen() % static_cast<uint32_t>(r.nresps + 1));
+        r.noutside = static_cast<int32_t>(gen() % static_cast<uint32_t>(r.nresps - r.nhits + 1));
+        r.nmissed = static_cast<int32_t>(gen() % static_cast<uint32_t>(r.nflashes + r.nrepeats - r.nresps + 1));
+        r.nearly = static_cast<int32_t>(gen() % 1000);
         r.ilastflash = i32();
         r.fsepsec = f32();
         for (int32_t k = 0; k < n; ++k) {
@@ -605,7 +665,6 @@ TEST(DocumentFileProperty, RandomContentRoundTrips) {
         for (int32_t k = 0; k < 2 * n; ++k) r.responses.push_back({f64(), f64(), i32()});
         r.rcscreen = {i32(), i32(), i32(), i32()};
         r.dwindow = f64();
-        r.nhits = i32();
         r.fnormused = f32();
         r.ffixhor = std::uniform_real_distribution<float>(0.01f, 99.0f)(gen);
         r.ffixver = std::uniform_real_distribution<float>(0.01f, 99.0f)(gen);

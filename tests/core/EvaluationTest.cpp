@@ -203,6 +203,14 @@ TEST(EvaluationRun, RunWithoutResponsesRatesZeroAndMarksNothing) {
         EXPECT_EQ(b.raw.drtref, 0.0);
         EXPECT_EQ(b.raw.dwindow, -1.0);
         EXPECT_EQ(b.raw.nhits, 0);
+        // The prompt answer is counted, outside any window, as a re-evaluation finds it.
+        EXPECT_EQ(b.raw.noutside, promptAnswerOnly ? 1 : 0);
+        if (promptAnswerOnly) {
+            CRawdata re = b.raw;
+            Reevaluate(re, param, param, 800);
+            EXPECT_EQ(re.nhits, 0);
+            EXPECT_EQ(re.noutside, b.raw.noutside);
+        }
         EXPECT_FLOAT_EQ(b.raw.fsepsec, 2.0f);
         for (const FlashRecord& f : b.raw.flashes) EXPECT_EQ(f.ihit, 0);
     }

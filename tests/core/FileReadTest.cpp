@@ -107,5 +107,29 @@ TEST(DocumentHeaderFirst, ALargeFileIsNotReadWhenItsHeaderRulesItOut) {
     }
 }
 
+// A file over the size limit whose header fits its size is not damaged: the message names the
+// limit, not "File corrupted!", and the file is not read.
+TEST(DocumentHeaderFirst, AFileOverTheLimitIsNamedAsTooLarge) {
+    if (BytesReadSoFar() < 0) GTEST_SKIP() << "no /proc/self/io";
+    ScratchDir dir;
+    const std::string path = dir.File("huge.vft");
+    const uint64_t size = kMaxDocumentFileBytes + 256 + kHeaderBytes;
+    std::string header(24, '\0');
+    const int64_t payload = static_cast<int64_t>(size - kHeaderBytes);
+    const int32_t version = kDocumentVersion;
+    std::memcpy(header.data(), &payload, 8);
+    std::memcpy(header.data() + 8, &version, 4);
+    {
+        std::ofstream(path, std::ios::binary) << header;
+    }
+    ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
+    const long long before = BytesReadSoFar();
+    const ReadOutcome r = ReadDocumentFile(path, CParam{}, nullptr);
+    EXPECT_LT(BytesReadSoFar() - before, 1 << 20) << "bytes read for a refused file";
+    EXPECT_EQ(r.status.message,
+              "The file has 268435736 bytes, more than the 256 MiB (268435456 bytes) a measurement file may have: "
+              "it was not read.");
+}
+
 }  // namespace
 }  // namespace bv

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,11 @@
 #include "analysis/Dense.h"
 #include "view/MapPlot.h"
 #include "view/MeasurementPage.h"
+#include "view/PageFigures.h"
 #include "view/PageTexts.h"
+#include "view/Contrast.h"
+#include "view/Format.h"
+#include "analysis/Evaluation.h"
 #include "view/Palette.h"
 #include "view/RecordingCanvas.h"
 
@@ -24,8 +29,6 @@ namespace {
 using testing::PageFixture;
 using Kind = DrawCall::Kind;
 
-constexpr Colorref kLight = Rgb(200, 200, 200);
-constexpr Colorref kDark = Rgb(55, 55, 55);
 constexpr Colorref kOrange = Rgb(255, 128, 0);
 const Rect kScreen{0, 0, 1000, 800};
 
@@ -36,11 +39,24 @@ RecordingCanvas DrawScreen(const PageFixture& fx, const Rect& client = kScreen) 
     return cv;
 }
 
-// The legend labels of the page, in drawing order.
+// The legend's fields of the page, in drawing order: a label drawn into the rectangle just filled.
+struct LegendField {
+    const DrawCall* fill;
+    const DrawCall* label;
+};
+std::vector<LegendField> LegendFields(const RecordingCanvas& cv) {
+    std::vector<LegendField> out;
+    for (size_t i = 1; i < cv.calls.size(); ++i) {
+        const DrawCall& c = cv.calls[i];
+        const DrawCall& before = cv.calls[i - 1];
+        if (c.kind == Kind::DrawText && before.kind == Kind::FillRect && before.rect == c.rect)
+            out.push_back({&before, &c});
+    }
+    return out;
+}
 std::vector<const DrawCall*> LegendLabels(const RecordingCanvas& cv) {
     std::vector<const DrawCall*> out;
-    for (const DrawCall* c : cv.OfKind(Kind::DrawText))
-        if (c->textColor == kLight || c->textColor == kDark) out.push_back(c);
+    for (const LegendField& f : LegendFields(cv)) out.push_back(f.label);
     return out;
 }
 
@@ -219,10 +235,10 @@ TEST(PageLegend, ResponseLabelsInMilliseconds) {
     EXPECT_EQ(ResponseTimeLabel(0, 0.5, 1234), "1234");
 }
 
-TEST(PageLegend, FieldsRunFromTheLowestToTheHighestEntryWithLightAndDarkLabels) {
+TEST(PageLegend, FieldsRunFromTheLowestToTheHighestEntryTheLowerHalfUnclipped) {
     struct Case {
         int32_t fields;
-        int lightFields;
+        int lowerFields;
     };
     for (const Case c : {Case{8, 4}, Case{7, 4}}) {
         PageFixture fx;
@@ -236,9 +252,7 @@ TEST(PageLegend, FieldsRunFromTheLowestToTheHighestEntryWithLightAndDarkLabels) 
         EXPECT_EQ(labels[static_cast<size_t>(c.fields - 1)]->text, "  0.0");
         for (int i = 0; i < c.fields; ++i) {
             const DrawCall* l = labels[static_cast<size_t>(i)];
-            const bool light = i < c.lightFields;
-            EXPECT_EQ(l->textColor, light ? kLight : kDark) << c.fields << " field " << i;
-            EXPECT_EQ((l->flags & textflag::kNoClip) != 0, light) << c.fields << " field " << i;
+            EXPECT_EQ((l->flags & textflag::kNoClip) != 0, i < c.lowerFields) << c.fields << " field " << i;
             if (i > 0) {
                 EXPECT_LT(l->rect.bottom, labels[static_cast<size_t>(i - 1)]->rect.bottom);
             }
@@ -248,6 +262,28 @@ TEST(PageLegend, FieldsRunFromTheLowestToTheHighestEntryWithLightAndDarkLabels) 
         EXPECT_EQ(labels.back()->text, "0");
         EXPECT_NE(cv.FindText("db"), nullptr);
         EXPECT_NE(cv.FindText("msec"), nullptr);
+    }
+}
+
+// Every label stands out from its own field, in the colour scale and the grey ramp, over the whole
+// palette (a fixed light grey on the lower half was dark on purple, blue on blue).
+TEST(PageLegend, EveryLabelContrastsWithItsField) {
+    for (int colour : {1, 0}) {
+        PageFixture fx;
+        fx.param.colflg = colour;
+        fx.kit.Rebuild(fx.param);
+        fx.maps.layout.ilegsteps = 24;
+        const size_t n = fx.maps.sensitivity.size();
+        for (size_t k = 0; k < n; ++k) {
+            fx.maps.sensitivity[k] = static_cast<float>(k) / static_cast<float>(n - 1);
+            fx.maps.responseTime[k] = fx.maps.sensitivity[k];
+        }
+        RecordingCanvas cv = DrawScreen(fx);
+        const std::vector<LegendField> fields = LegendFields(cv);
+        ASSERT_EQ(fields.size(), 48u);
+        for (const LegendField& f : fields)
+            EXPECT_GE(ContrastRatio(f.label->textColor, f.fill->fill), kMinTextContrast)
+                << "colour " << colour << ": \"" << f.label->text << "\" on " << std::hex << f.fill->fill;
     }
 }
 
@@ -399,6 +435,7 @@ TEST(PageStatistics, ColumnOfLabelsAndValues) {
         {"Total Flashes:", "3"},            // nflashes + nrepeats
         {"Valid Hits:", "40"},
         {"Missed Flashes:", "7"},
+        {"Outside Window:", "0"},
         {"Repeats:", "3"},
     };
     // x0 = 82 % of 1000, y0 = 20 % of 800; large 0.04 × 600 = 24, small 18.
@@ -416,6 +453,87 @@ TEST(PageStatistics, ColumnOfLabelsAndValues) {
             if (v->text == row[1] && v->rect.top == y && v->textColor == kOrange) found = true;
         EXPECT_TRUE(found) << row[1];
         y += 36;  // large step
+    }
+}
+
+// The value the column shows under `label`.
+std::string ValueUnder(const RecordingCanvas& cv, const char* label) {
+    const DrawCall* l = cv.FindText(label);
+    if (l == nullptr) return "no " + std::string(label);
+    for (const DrawCall* v : cv.OfKind(Kind::TextOut))
+        if (v->textColor == kOrange && v->rect.left == l->rect.left && v->rect.top == l->rect.top + 27) return v->text;
+    return "no value under " + std::string(label);
+}
+
+// Static runs evaluated as a run ends: the counts add up to the total, late answers included,
+// and the response time stays the average of all answers, which is what the window is cut from.
+TEST(PageStatistics, CountsAddUpWhateverTheAnswers) {
+    struct Case {
+        const char* what;
+        std::vector<double> answers;  // response times of the answered flashes, seconds
+        int32_t unanswered;
+        const char* hits;
+        const char* outside;
+        std::optional<double> hitMean;
+    };
+    // Separation 800 ms, gate 0.95: a window of 0.76 s unless 3 × the average is shorter.
+    const Case cases[] = {
+        {"no answer at all", {}, 15, "0", "0", std::nullopt},
+        {"one answer, far outside", {8.399}, 14, "0", "1", std::nullopt},
+        {"all outside the window", {1.5, 2.0, 2.5}, 12, "0", "3", std::nullopt},
+        {"mixed", {0.4, 0.5, 3.0}, 12, "2", "1", 0.45},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PageFixture fx;
+        fx.run.idynmode = 0;
+        CParam param = fx.param;
+        param.idynmode = 0;
+        CRawdata& raw = fx.raw;
+        const int32_t total = static_cast<int32_t>(c.answers.size()) + c.unanswered;
+        raw.SizeForRun(5, 3, 1, total);
+        raw.dtgate = 0.95;
+        raw.windisc = 3.0;
+        // The counters as a run starts them.
+        raw.nrepeats = raw.nhits = raw.noutside = raw.nrtsum = 0;
+        raw.dsumrt = raw.davgrt = raw.drtref = 0;
+        raw.nmissed = c.unanswered;
+        for (int32_t k = 0; k < total; ++k) {
+            FlashRecord& f = raw.flashes[static_cast<size_t>(k)];
+            f = FlashRecord{};
+            f.dtflash = 10.0 * k;
+            f.fdurms = 200;
+            raw.gridslot[static_cast<size_t>(k)] = k;
+        }
+        raw.nflashes = total;
+        for (size_t a = 0; a < c.answers.size(); ++a) {
+            ResponseRecord& r = raw.responses[a];
+            r.islot = static_cast<int32_t>(a);
+            r.drtresp = c.answers[a];
+            r.dtresp = raw.flashes[a].dtflash + c.answers[a];
+            raw.dsumrt += c.answers[a];
+            ++raw.nrtsum;
+        }
+        raw.nresps = static_cast<int32_t>(c.answers.size());
+        EvaluateRun(raw, param, 800);
+
+        RecordingCanvas cv = DrawScreen(fx);
+        EXPECT_EQ(ValueUnder(cv, "Total Flashes:"), std::to_string(total));
+        EXPECT_EQ(ValueUnder(cv, "Valid Hits:"), c.hits);
+        EXPECT_EQ(ValueUnder(cv, "Outside Window:"), c.outside);
+        EXPECT_EQ(ValueUnder(cv, "Missed Flashes:"), std::to_string(c.unanswered));
+        EXPECT_EQ(std::stoi(c.hits) + std::stoi(c.outside) + c.unanswered, total);
+        double sum = 0;
+        for (double a : c.answers) sum += a;
+        EXPECT_EQ(ValueUnder(cv, "Response Time:"),
+                  c.answers.empty() ? "infinite" : FormatLine("%5.3f [sec]", sum / c.answers.size()));
+
+        const PageFigures f = FiguresOfPage(0, 0, raw);
+        ASSERT_EQ(f.validHitMeanSec.has_value(), c.hitMean.has_value());
+        if (c.hitMean) {
+            EXPECT_NEAR(*f.validHitMeanSec, *c.hitMean, 1e-9);
+        }
+        EXPECT_EQ(MillisecondsOrNa(f.validHitMeanSec), c.hitMean ? FormatLine("%.1f ms", *c.hitMean * 1000) : "n/a");
     }
 }
 

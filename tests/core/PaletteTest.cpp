@@ -1,10 +1,12 @@
-// The colour-code palette and the drawing kit built from the working parameter set.
+// The colour-code palette, the drawing kit built from the working parameter set, and the choice
+// of text colours by contrast.
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "params/Param.h"
+#include "view/Contrast.h"
 #include "view/Grafics.h"
 #include "view/Palette.h"
 
@@ -68,6 +70,31 @@ TEST(PaletteKit, RebuildFollowsTheWorkingSet) {
     kit.Rebuild(p);
     EXPECT_EQ(kit.PaletteEntry(236), Rgb(255, 255, 251));
     EXPECT_EQ(kit.PaletteBrush(104), Brush::Solid(Rgb(255, 0, 0)));
+}
+
+}  // namespace
+}  // namespace bv
+
+namespace bv {
+namespace {
+
+TEST(TextContrast, RatiosAndTheChoiceOfBlackOrWhite) {
+    EXPECT_NEAR(ContrastRatio(Rgb(0, 0, 0), Rgb(255, 255, 255)), 21.0, 1e-9);
+    EXPECT_NEAR(ContrastRatio(Rgb(90, 10, 200), Rgb(90, 10, 200)), 1.0, 1e-12);
+    // Symmetric; mid grey against white is about 4.5 (#767676 is the usual limit).
+    EXPECT_NEAR(ContrastRatio(Rgb(0x76, 0x76, 0x76), Rgb(255, 255, 255)), 4.54, 0.01);
+    EXPECT_EQ(ContrastRatio(Rgb(255, 0, 0), Rgb(0, 0, 255)), ContrastRatio(Rgb(0, 0, 255), Rgb(255, 0, 0)));
+    struct Case {
+        Colorref background, text;
+    };
+    for (const Case c : {Case{Rgb(0, 0, 0), Rgb(255, 255, 255)}, Case{Rgb(255, 255, 255), Rgb(0, 0, 0)},
+                         Case{Rgb(0, 0, 255), Rgb(255, 255, 255)}, Case{Rgb(255, 255, 0), Rgb(0, 0, 0)},
+                         Case{Rgb(126, 0, 138), Rgb(255, 255, 255)}, Case{Rgb(255, 163, 0), Rgb(0, 0, 0)}})
+        EXPECT_EQ(LegibleTextOn(c.background), c.text) << std::hex << c.background;
+    // Whatever the background, the better of black and white is readable.
+    for (int v = 0; v < 256; v += 5)
+        for (const Colorref bg : {Rgb(v, v, v), Rgb(v, 0, 0), Rgb(0, v, 0), Rgb(0, 0, v), Rgb(255, v, 255 - v)})
+            EXPECT_GE(ContrastRatio(LegibleTextOn(bg), bg), kMinTextContrast) << std::hex << bg;
 }
 
 }  // namespace

@@ -165,7 +165,8 @@ TEST(ProtocolPage, HeadingBorderAndFooter) {
     RecordingCanvas cv = DrawPaper(fx);
     const DrawCall* heading = cv.FindText("PROTOCOL");
     ASSERT_NE(heading, nullptr);
-    EXPECT_EQ(heading->rect, kPortrait);
+    EXPECT_EQ(heading->rect.left, kPortrait.left);
+    EXPECT_EQ(heading->rect.right, kPortrait.right);
     EXPECT_EQ(heading->flags & 0x0F, textflag::kHCenter | textflag::kTop);
     EXPECT_EQ(heading->font.height, static_cast<int32_t>(0.06f * 1200.0f));  // title font, s = 0.6 × 2000
 
@@ -185,6 +186,44 @@ TEST(ProtocolPage, HeadingBorderAndFooter) {
     // Footer height: max(small, ftextshft × small) lines above the bottom.
     const int32_t small = form->font.height;
     EXPECT_EQ(form->rect, (Rect{0, 3000 - static_cast<int32_t>(1.2f * small + 0.5f), 2000, 3000}));
+}
+
+// The heading and the statistics column keep a gap inside the border, whose pen is drawn on the
+// page's edge with half its width inside, and the user block stays off it: long figures are
+// fitted short of it.
+TEST(ProtocolPage, TextsKeepAGapInsideTheBorder) {
+    for (const Rect page : {kPortrait, Rect{0, 0, 3000, 2000}}) {
+        PageFixture fx;
+        fx.raw.nmissed = 1234567890;
+        fx.raw.nhits = 1234567890;
+        fx.raw.noutside = 1234567890;
+        fx.userText = "maximiliane.mustermann-oberhuber";
+        RecordingCanvas cv = DrawPaper(fx, page);
+        const DrawCall* border = nullptr;
+        for (const DrawCall* r : cv.OfKind(Kind::Rectangle))
+            if (r->pen.width == 13) border = r;
+        ASSERT_NE(border, nullptr);
+        const int32_t innerTop = border->rect.top + 13 / 2 + 1;
+        const int32_t innerRight = border->rect.right - 13 / 2 - 1;
+        const DrawCall* user = cv.FindTextStartingWith("User: ");
+        const DrawCall* column = cv.FindText("Response Time:");
+        ASSERT_TRUE(user && column);
+        const int32_t gap = user->font.height / 4;  // a quarter of the small font at least
+
+        const DrawCall* heading = cv.FindText("PROTOCOL");
+        ASSERT_NE(heading, nullptr);
+        EXPECT_GE(heading->rect.top - innerTop, gap);
+        int checked = 0;
+        for (const DrawCall* t : cv.OfKind(Kind::TextOut)) {
+            if (t->rect.left < column->rect.left || t->rect.top > cv.FindText("Measurement Parameter:")->rect.top) continue;
+            const int32_t right = t->rect.left + static_cast<int32_t>(Utf8Length(t->text)) *
+                                                     RecordingCanvas::CharWidth(t->font.height);
+            // The user block's lines (the date is the longest line of the column) only keep off the line.
+            EXPECT_GE(innerRight - right, t->rect.top < column->rect.top ? 0 : gap) << t->text;
+            ++checked;
+        }
+        EXPECT_GE(checked, 4 + 2 * 6);  // the user block and the column's labels and values
+    }
 }
 
 TEST(ProtocolPage, CommentFollowsThePrivacyOptions) {

@@ -63,7 +63,10 @@ protected:
 TEST_F(RunControllerFixture, StartRefusedForADocumentThatCannotTakeAMeasurement) {
     doc().m_acceptsMeasurement = 0;
     EXPECT_FALSE(Start());
-    EXPECT_TRUE(w.prompt.Showed("Activate one New Document Window to start!", "Activation Error"));
+    EXPECT_TRUE(w.prompt.Showed(kMsgActivate, "Activation Error"));
+    // The system's words first, then the command that helps.
+    EXPECT_EQ(std::string(kMsgActivate).rfind("Activate one New Document Window to start!\n", 0), 0u);
+    EXPECT_NE(std::string(kMsgActivate).find("File › New (Ctrl+N)"), std::string::npos);
     EXPECT_EQ(c().state(), RunState::Idle);
     EXPECT_FALSE(rig.window().shown);
     EXPECT_TRUE(rig.window().questions.empty());
@@ -316,7 +319,8 @@ TEST_F(RunControllerFixture, WaitingEndsTheRunWhenNoEntryIsLeft) {
     EXPECT_EQ(c().finishedRuns(), 1);
     EXPECT_EQ(raw().nmissed, 15);
     EXPECT_EQ(doc().m_evaluated, 1);
-    EXPECT_FALSE(doc().IsModified()) << "no hits";
+    // Not one answer, and still a measurement to keep: it asks before it goes.
+    EXPECT_TRUE(doc().IsModified()) << "no hits";
 }
 
 TEST_F(RunControllerFixture, AnsweringTheLastEntryEndsTheRunAtOnce) {

@@ -14,7 +14,10 @@
 #include "compare/MeasurementFacts.h"
 #include "compare/SeriesTrend.h"
 #include "util/TextCodec.h"
+#include "params/Param.h"
+#include "view/Contrast.h"
 #include "view/FieldPlot.h"
+#include "view/Palette.h"
 #include "view/RecordingCanvas.h"
 #include "view/SeriesPages.h"
 
@@ -160,6 +163,67 @@ TEST(SeriesPages, TrendTextsStayInsideAndTheDecliningCellsAreOutlined) {
         }
         if (files == 20) {
             EXPECT_GT(data.trend.declining, 0u);
+        }
+    }
+}
+
+// No change is drawn without hue, worse red and better blue, in the map and its legend; every
+// legend label stands out from its field.
+TEST(SeriesPages, NoChangeIsNeutralAndEveryLegendLabelReadable) {
+    const Colorref none = ChangeColor(kChangeMiddle, true);
+    EXPECT_TRUE(RedOf(none) == GreenOf(none) && GreenOf(none) == BlueOf(none)) << std::hex << none;
+    EXPECT_GT(RedOf(ChangeColor(0, true)), BlueOf(ChangeColor(0, true)));
+    EXPECT_GT(BlueOf(ChangeColor(kPaletteTop, true)), RedOf(ChangeColor(kPaletteTop, true)));
+    for (int e = 0; e <= kPaletteTop; ++e) {
+        const Colorref c = ChangeColor(e, true);
+        if (e < kChangeMiddle) {
+            EXPECT_GT(RedOf(c), BlueOf(c)) << e;
+        } else if (e > kChangeMiddle) {
+            EXPECT_GT(BlueOf(c), RedOf(c)) << e;
+        }
+    }
+
+    const ComparePageData data = Compared();
+    for (int colour : {1, 0}) {
+        CParam param;
+        param.colflg = colour;
+        CGrafics kit;
+        kit.Rebuild(param);
+        RecordingCanvas cv;
+        DrawComparePage(cv, Rect{0, 0, 1600, 1000}, data, kit, false);
+        // 45 cells, 3 of them changed: the other 42 of the difference map in the neutral colour.
+        int neutral = 0, fields = 0;
+        for (const DrawCall* f : cv.OfKind(Kind::FillRect)) neutral += f->fill == ChangeColor(kChangeMiddle, colour != 0);
+        EXPECT_GE(neutral, 42) << "colour " << colour;
+        for (size_t i = 1; i < cv.calls.size(); ++i) {
+            const DrawCall& t = cv.calls[i];
+            const DrawCall& f = cv.calls[i - 1];
+            if (t.kind != Kind::DrawText || f.kind != Kind::FillRect || f.rect != t.rect) continue;
+            ++fields;
+            EXPECT_GE(ContrastRatio(t.textColor, f.fill), kMinTextContrast) << t.text << " colour " << colour;
+        }
+        EXPECT_EQ(fields, 10 + 10 + 11);
+    }
+}
+
+// Three tests cannot reach p < 0.05 however clear the decline: the page says so instead of "No
+// significant worsening".
+TEST(SeriesPages, TheTrendPageSaysWhenTooFewTestsCannotShowAWorsening) {
+    const CGrafics kit;
+    for (int files : {3, 20}) {
+        const TrendPageData data = Trend(files);
+        for (const PageSize& size : kSizes) {
+            SCOPED_TRACE(std::string(size.name) + ", " + std::to_string(files) + " files");
+            RecordingCanvas cv;
+            DrawTrendPage(cv, size.rect, data, kit, size.paper);
+            std::string all;
+            for (const std::string& t : cv.Texts()) all += t + " ";
+            const bool few = all.find("3 tests cannot show a significant worsening") != std::string::npos;
+            EXPECT_EQ(few, files == 3) << all;
+            if (files == 3) {
+                EXPECT_NE(all.find("at least 4 tests"), std::string::npos) << all;
+                EXPECT_EQ(cv.FindText("No significant worsening"), nullptr);
+            }
         }
     }
 }

@@ -385,6 +385,19 @@ TEST_F(SettingsSheets, AnalysisTimeGateOutsideItsRangeIsClampedAndNothingApplied
     EXPECT_FALSE(doc->IsModified());
 }
 
+// The calibration assistant's result over a time gate the sheet refuses is refused with its
+// message, never reported as applied.
+TEST_F(SettingsSheets, CalibrationOverARefusedTimeGateSaysSo) {
+    app.theParam.dtgate = 5;
+    const Status s = ApplyCalibration(app, nullptr, 40.0f, std::nullopt);
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(s.message, "Time Gate Range allowed 0.1 - 1.0");
+    EXPECT_NE(app.theParam.fscreen, 40.0f);
+    app.theParam.dtgate = 0.9;
+    EXPECT_TRUE(ApplyCalibration(app, nullptr, 40.0f, std::nullopt).ok);
+    EXPECT_EQ(app.theParam.fscreen, 40.0f);
+}
+
 TEST_F(SettingsSheets, AnalysisWithoutMeasurementGoesToTheParamAndAnEmptySelectionKeepsIntegr) {
     app.theParam.nflashy = 4;
     app.theParam.integr = 9;

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "PlainIntKeys.h"
 #include "ScratchDir.h"
 #include "params/Param.h"
 #include "params/ParamAssign.h"
@@ -52,22 +53,8 @@ TEST(SettingsWrite, ThroughALinkTheLinkStaysAndTheTargetKeepsItsMode) {
     EXPECT_EQ(read.nscan, 9);
 }
 
-// The keys the concurrent writers change: whole-number keys without a cap or a load rule.
-std::vector<const ParamKey*> TwentyKeys() {
-    std::vector<const ParamKey*> keys;
-    for (const ParamGroup& group : SettingsGroups()) {
-        for (const ParamKey& key : group.keys) {
-            const std::string name(key.key);
-            if (key.type != KeyType::Int || !std::holds_alternative<int32_t CParam::*>(key.field)) continue;
-            if (name == "nscan" || name == "ncrcol" || name == "icolset" || name == "ilangge" ||
-                name.rfind("iflashwidth", 0) == 0) {
-                continue;
-            }
-            if (keys.size() < 20) keys.push_back(&key);
-        }
-    }
-    return keys;
-}
+// The keys the concurrent writers change.
+std::vector<const ParamKey*> TwentyKeys() { return testing_support::PlainIntKeys(20); }
 
 // One writer's read-modify-write, as `blinkvale-cli settings set` does it, with a pause that
 // widens the window in which another writer could slip in.

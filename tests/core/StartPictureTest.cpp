@@ -8,6 +8,7 @@
 #include "PageFixture.h"
 #include "view/MeasurementPage.h"
 #include "view/RecordingCanvas.h"
+#include "view/FirstStartPicture.h"
 #include "view/StartPicture.h"
 
 namespace bv {
@@ -22,6 +23,27 @@ Image Numbered(int32_t w, int32_t h) {
     img.height = h;
     for (int32_t i = 0; i < w * h; ++i) img.pixels.push_back(static_cast<uint32_t>(i));
     return img;
+}
+
+// Every call inside the picture, and each line of text inside its box in the model's
+// fixed-pitch font.
+void ExpectInsideThePicture(const RecordingCanvas& cv) {
+    for (const DrawCall& c : cv.calls) {
+        EXPECT_GE(c.rect.left, 0);
+        EXPECT_GE(c.rect.top, 0);
+        EXPECT_LE(c.rect.right, kInstructionPictureWidth);
+        EXPECT_LE(c.rect.bottom, kInstructionPictureHeight);
+        if (c.kind == Kind::DrawText && c.text.size() > 2) {
+            size_t start = 0;
+            while (start <= c.text.size()) {
+                size_t end = c.text.find('\n', start);
+                if (end == std::string::npos) end = c.text.size();
+                EXPECT_LE(static_cast<int32_t>(end - start) * RecordingCanvas::CharWidth(c.font.height), c.rect.Width())
+                    << c.text;
+                start = end + 1;
+            }
+        }
+    }
 }
 
 TEST(PageStartPicture, ShrinkSamplesNearestNeighbourInFixedPoint) {
@@ -101,23 +123,47 @@ TEST(PageStartPicture, InstructionPictureHasFiveNumberedStepsInsideItsFrame) {
         for (const std::string& t : cv.Texts()) found = found || t.find(key) != std::string::npos;
         EXPECT_TRUE(found) << key;
     }
-    for (const DrawCall& c : cv.calls) {
-        EXPECT_GE(c.rect.left, 0);
-        EXPECT_GE(c.rect.top, 0);
-        EXPECT_LE(c.rect.right, kInstructionPictureWidth);
-        EXPECT_LE(c.rect.bottom, kInstructionPictureHeight);
-        if (c.kind == Kind::DrawText && c.text.size() > 2) {
-            // Each line of text fits its box in the model's fixed-pitch font.
-            size_t start = 0;
-            while (start <= c.text.size()) {
-                size_t end = c.text.find('\n', start);
-                if (end == std::string::npos) end = c.text.size();
-                EXPECT_LE(static_cast<int32_t>(end - start) * RecordingCanvas::CharWidth(c.font.height), c.rect.Width())
-                    << c.text;
-                start = end + 1;
-            }
-        }
+    ExpectInsideThePicture(cv);
+}
+
+// The first start's page: three numbered steps, each naming its command and with its button;
+// a click finds the button wherever the page is fitted into the window.
+TEST(PageStartPicture, FirstStartLeadsThroughThreeStepsEachWithItsCommand) {
+    RecordingCanvas cv;
+    DrawFirstStartPicture(cv);
+    for (int n = 1; n <= 3; ++n) EXPECT_NE(cv.FindText(std::to_string(n)), nullptr) << n;
+    EXPECT_EQ(cv.FindText("4"), nullptr);
+    for (const char* key : {"Calibrate the screen", "Configuration \u203a Calibrate Screen...", "cover one eye",
+                            "Comment", "blind spot", "Extras \u203a Start Test", "white cross", "ESC"}) {
+        bool found = false;
+        for (const std::string& t : cv.Texts()) found = found || t.find(key) != std::string::npos;
+        EXPECT_TRUE(found) << key;
     }
+    const FirstStartStep steps[] = {FirstStartStep::kCalibrate, FirstStartStep::kCoverEye, FirstStartStep::kStartTest};
+    const char* const labels[] = {"Calibrate Screen...", "Comment...", "Start Test"};
+    for (int i = 0; i < 3; ++i) {
+        const DrawCall* label = cv.FindText(labels[i]);
+        ASSERT_NE(label, nullptr) << labels[i];
+        EXPECT_EQ(label->rect, FirstStartButton(steps[i]));
+    }
+    ExpectInsideThePicture(cv);
+
+    // Wider, taller and smaller windows than the picture: a click in a button's middle finds it,
+    // a click beside it or outside the fitted picture finds nothing.
+    for (const Rect& d : {Rect{0, 0, 2000, 1000}, Rect{0, 0, 1000, 2000}, Rect{10, 20, 489, 349}}) {
+        const Rect fit = FitStartPicture(d, kInstructionPictureWidth, kInstructionPictureHeight);
+        auto at = [&](int32_t x, int32_t y) {
+            return Point{fit.left + x * fit.Width() / kInstructionPictureWidth,
+                         fit.top + y * fit.Height() / kInstructionPictureHeight};
+        };
+        for (const FirstStartStep step : steps) {
+            const Rect b = FirstStartButton(step);
+            EXPECT_EQ(FirstStartStepAt(d, at((b.left + b.right) / 2, (b.top + b.bottom) / 2)), step);
+            EXPECT_EQ(FirstStartStepAt(d, at(b.left - 30, (b.top + b.bottom) / 2)), FirstStartStep::kNone);
+        }
+        EXPECT_EQ(FirstStartStepAt(d, Point{d.left, d.top}), FirstStartStep::kNone);
+    }
+    EXPECT_EQ(FirstStartStepAt(Rect{0, 0, 0, 0}, Point{0, 0}), FirstStartStep::kNone);
 }
 
 }  // namespace

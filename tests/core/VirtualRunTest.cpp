@@ -198,8 +198,8 @@ TEST(VirtualRunWhole, UnansweredFlashesAreRepeatedAndCounted) {
         EXPECT_EQ(s.misses, (answered ? shows - 1 : shows) * kPerScan) << c.irepeatm << " " << c.answeredAt;
         EXPECT_EQ(s.repeats, (shows - 1) * kPerScan) << c.irepeatm << " " << c.answeredAt;
         EXPECT_EQ(s.hits, answered ? kPerScan : 0) << c.irepeatm << " " << c.answeredAt;
-        // A run without hits leaves the document unmodified, though it holds the measurement.
-        EXPECT_EQ(w.doc->IsModified(), answered) << c.irepeatm << " " << c.answeredAt;
+        // Every finished run is a measurement to keep, also one without a single hit.
+        EXPECT_TRUE(w.doc->IsModified()) << c.irepeatm << " " << c.answeredAt;
         EXPECT_EQ(w.doc->m_evaluated, 1);
     }
 }
@@ -260,7 +260,7 @@ TEST(VirtualRunWhole, RunThatIsNotAllowedToStartReportsSo) {
     const VirtualRunSummary s = run.Run(*w.doc);
     EXPECT_FALSE(s.started);
     EXPECT_FALSE(s.completed);
-    EXPECT_TRUE(w.prompt.Showed("Activate one New Document Window to start!", "Activation Error"));
+    EXPECT_TRUE(w.prompt.Showed(kMsgActivate, "Activation Error"));
 }
 
 }  // namespace

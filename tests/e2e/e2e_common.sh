@@ -113,17 +113,30 @@ expect_exit() {
     [ "$rc" -eq 0 ] || fail "the program ended with status $rc"
 }
 
+# File > <item> from the keyboard, in the main window (reached as with Alt+Tab).
+file_menu() {
+    xdotool windowfocus --sync "$MAIN" 2> /dev/null
+    xdotool key alt+f
+    sleep 0.3
+    xdotool key "$1"
+}
+
+# The file dialog $1 (a window id) gets the path $2 in place of its proposed name.
+type_file_name() {
+    xdotool windowfocus --sync "$1" 2> /dev/null
+    sleep 0.3
+    # The file-name field has the focus, with the proposed name selected.
+    xdotool key ctrl+a
+    xdotool type --delay 5 "$2"
+}
+
 # Ctrl+S on the main window, the name typed into the Save As dialog; fails when no file appears.
 save_with_ctrl_s() {
     local out=$1 dialog
     xdotool windowfocus --sync "$MAIN" 2> /dev/null
     xdotool key ctrl+s
     dialog=$(wait_window 50 '^Save As$') || fail "Ctrl+S did not open the Save As dialog"
-    xdotool windowfocus --sync "$dialog" 2> /dev/null
-    sleep 0.3
-    # The file-name field has the focus, with the proposed name selected.
-    xdotool key ctrl+a
-    xdotool type --delay 5 "$out"
+    type_file_name "$dialog" "$out"
     xdotool key Return
     for ((i = 0; i < 100; i++)); do
         [ -s "$out" ] && return 0

@@ -66,14 +66,6 @@ wait_pause_text() {
     return 1
 }
 
-# File > <item> from the keyboard, in the main window (reached as with Alt+Tab).
-file_menu() {
-    xdotool windowfocus --sync "$MAIN" 2> /dev/null
-    xdotool key alt+f
-    sleep 0.3
-    xdotool key "$1"
-}
-
 # ENTER resumes the paused test (the pause text goes, the test goes on), ESC ends it, and File >
 # Exit ends the program.
 resume_then_end() {
@@ -201,10 +193,7 @@ killed_after_run)
     xdotool windowfocus --sync "$MAIN" 2> /dev/null
     xdotool key ctrl+s
     DIALOG=$(wait_window 50 '^Save As$') || fail "Ctrl+S did not open the Save As dialog (no measurement opened?)"
-    xdotool windowfocus --sync "$DIALOG" 2> /dev/null
-    sleep 0.3
-    xdotool key ctrl+a
-    xdotool type --delay 5 "$OUT"
+    type_file_name "$DIALOG" "$OUT"
     # A slow machine may still show the file-name completion when the first Return comes,
     # which then only takes the completion: Return again until the dialog has saved.
     for ((attempt = 0; attempt < 4; attempt++)); do

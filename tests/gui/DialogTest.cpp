@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -49,6 +51,29 @@ TEST_F(HelpMenu, ReadingTheResultsShowsTheDocumentationsText) {
             EXPECT_TRUE(shown.contains(QString::fromUtf8(phrase))) << phrase;
     });
     Frame().Commands().readingResults->trigger();
+}
+
+// Help › Taking a Test shows its documentation's text: the three steps with their commands, and
+// the way back to a window where a test starts.
+TEST_F(HelpMenu, TakingATestShowsTheDocumentationsText) {
+    QFile doc(QStringLiteral(BLINKVALE_SOURCE_DIR "/docs/taking-a-test.md"));
+    ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+    EXPECT_EQ(gui::CResultsHelpDlg::HelpMarkdown(gui::HelpPage::kTakingATest), QString::fromUtf8(doc.readAll()));
+    WhenModal<gui::CResultsHelpDlg>([&](gui::CResultsHelpDlg& dlg) {
+        EXPECT_EQ(dlg.windowTitle(), QStringLiteral("Taking a Test"));
+        const QString shown = dlg.Text()->toPlainText();
+        for (const char* phrase : {"Configuration \u203a Calibrate Screen", "Cover one eye", "Comment", "Start Test",
+                                   "Activate one New Document Window to start!", "File \u203a New", "Save File?"})
+            EXPECT_TRUE(shown.contains(QString::fromUtf8(phrase))) << phrase;
+    });
+    // Beside Reading the Results in the Help menu.
+    QMenu* help = nullptr;
+    for (QAction* top : Frame().menuBar()->actions())
+        if (top->text() == QStringLiteral("&Help")) help = top->menu();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->actions().contains(Frame().Commands().takingTest));
+    EXPECT_TRUE(help->actions().contains(Frame().Commands().readingResults));
+    Frame().Commands().takingTest->trigger();
 }
 
 // A new password is typed twice: OK with two different entries keeps the dialog open, clears the

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QTimer>
 #include <QStringList>
+#include <QWidget>
 
 #include <cmath>
 #include <cstdlib>
@@ -40,6 +41,7 @@ public:
     struct Message {
         std::string text;
         std::string title;
+        std::string field;  // the object name of the field a message is about
     };
     struct Notice {
         std::string text;
@@ -47,7 +49,10 @@ public:
     };
 
     void ShowMessage(const std::string& text, const std::string& title, MessageIcon) override {
-        messages.push_back({text, title});
+        messages.push_back({text, title, {}});
+    }
+    void ShowFieldMessage(const std::string& text, const std::string& title, MessageIcon, QWidget* field) override {
+        messages.push_back({text, title, field->objectName().toStdString()});
     }
     std::optional<std::string> AskPassword(bool showWarning) override {
         passwordWarnings.push_back(showWarning);
@@ -94,6 +99,7 @@ public:
     }
     std::optional<std::string> AskPagePath(const std::string& proposedName) override {
         proposedNames.push_back(proposedName);
+        if (whilePagePathAsked) whilePagePathAsked();
         return Next(pagePaths, "page save dialog");
     }
     std::optional<std::string> AskExportPath(const std::string& proposedName) override {
@@ -129,6 +135,8 @@ public:
     std::deque<std::optional<std::string>> dicomPaths;
     std::deque<Paths> measurementPaths;
     std::deque<std::optional<std::string>> pagePaths;
+    // Runs while the page save dialog would be open (what a closing dialog does to the windows).
+    std::function<void()> whilePagePathAsked;
     std::vector<std::string> chooserTitles;
 
     std::vector<bool> passwordWarnings;

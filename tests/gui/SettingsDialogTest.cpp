@@ -27,6 +27,8 @@
 #include "gui/settings/ResetDlg.h"
 #include "gui/settings/SheetPage.h"
 #include "params/FieldRules.h"
+#include "params/SettingsFile.h"
+#include "platform/SystemInfo.h"
 
 namespace bv::guitest {
 namespace {
@@ -120,7 +122,8 @@ TEST_F(SettingsSheets, AWrongFieldIsNamedFocusedAndNothingApplied) {
         Click(sheet.OkButton());
         EXPECT_TRUE(sheet.isVisible());
         ASSERT_FALSE(prompt.messages.empty());
-        EXPECT_EQ(prompt.messages.back().text, "Enter a number between 0.1 and 1.");
+        EXPECT_EQ(prompt.messages.back().text, "Min. Separation Time (sec): Enter a number between 0.1 and 1.");
+        EXPECT_EQ(prompt.messages.back().field, "dlymin");
         EXPECT_EQ(sheet.focusWidget(), page->Edit("dlymin"));
 
         // Leaving a page with a wrong field keeps the page.
@@ -128,7 +131,7 @@ TEST_F(SettingsSheets, AWrongFieldIsNamedFocusedAndNothingApplied) {
         Type(page->Edit("dreactime"), QStringLiteral("abc"));
         sheet.Tabs()->setCurrentIndex(2);
         EXPECT_EQ(sheet.Tabs()->currentIndex(), 0);
-        EXPECT_EQ(prompt.messages.back().text, "Enter an integer.");
+        EXPECT_EQ(prompt.messages.back().text, "Minimal Response Time allowed (millisec) (blocks early hits): Enter an integer.");
         EXPECT_EQ(sheet.focusWidget(), page->Edit("dreactime"));
 
         // A wrong field on another page takes the user there.
@@ -137,7 +140,7 @@ TEST_F(SettingsSheets, AWrongFieldIsNamedFocusedAndNothingApplied) {
         Type(focus->Edit("ncrcol"), QStringLiteral("31"));
         Click(sheet.ApplyButton());
         EXPECT_EQ(sheet.Tabs()->currentWidget(), focus);
-        EXPECT_EQ(prompt.messages.back().text, "Enter an integer between 2 and 30.");
+        EXPECT_EQ(prompt.messages.back().text, "No. of Colors: Enter an integer between 2 and 30.");
         EXPECT_EQ(sheet.focusWidget(), focus->Edit("ncrcol"));
 
         // A wrong value in a field the mode has disabled cannot lock the sheet: it is not taken.
@@ -209,14 +212,14 @@ TEST_F(SettingsSheets, ReliabilityChecksTakeTheFieldRulesAndReachTheParam) {
         Click(sheet.OkButton());
         EXPECT_TRUE(sheet.isVisible());
         ASSERT_FALSE(prompt.messages.empty());
-        EXPECT_EQ(prompt.messages.back().text, RangeMessage(*FindFieldRule("fcatchbs")));
-        EXPECT_EQ(prompt.messages.back().text, "Enter an integer between 0 and 25.");
+        EXPECT_EQ(prompt.messages.back().text, "Blind-spot checks [%]: " + RangeMessage(*FindFieldRule("fcatchbs")));
+        EXPECT_EQ(prompt.messages.back().text, "Blind-spot checks [%]: Enter an integer between 0 and 25.");
         EXPECT_EQ(sheet.focusWidget(), page->Edit("fcatchbs"));
         Type(page->Edit("fcatchbs"), QStringLiteral("20"));
         Type(page->Edit("icatchmin"), QStringLiteral("51"));
         Click(sheet.OkButton());
         EXPECT_TRUE(sheet.isVisible());
-        EXPECT_EQ(prompt.messages.back().text, "Enter an integer between 0 and 50.");
+        EXPECT_EQ(prompt.messages.back().text, "At least \u2026 blind-spot checks: Enter an integer between 0 and 50.");
         EXPECT_EQ(sheet.focusWidget(), page->Edit("icatchmin"));
 
         Type(page->Edit("icatchmin"), QStringLiteral("8"));
@@ -261,30 +264,80 @@ TEST_F(SettingsSheets, AStoredMeasurementShowsItsAcquisitionReadOnly) {
     ExpectSameSettings(State().theParam, before);
 }
 
-TEST_F(SettingsSheets, TimeGateOutsideItsRangeIsClampedAndNothingApplied) {
+// One wrong field never throws away the others: a time gate the apply step refuses keeps the
+// sheet open on its page with the focus on it, and the distance typed on another page stays.
+TEST_F(SettingsSheets, ARefusedTimeGateKeepsTheSheetOpenAndEveryOtherEdit) {
     gui::CChildFrame* child = MeasuredWindow();
     CBlinkvaleDoc& doc = child->Document();
     doc.SetModified(false);
     const double gateBefore = doc.m_param.dtgate;
+    const std::string gateMessage =
+        "Time Gating in % of Flash Separation Interval (Def. 0.95): Time Gate Range allowed 0.1 - 1.0";
     WhenModal<CAnaDlgReg>([&](CAnaDlgReg& sheet) {
+        sheet.activateWindow();
         EXPECT_EQ(sheet.windowTitle(), QStringLiteral("Data Analysis Parameter"));
         MaybeShoot(sheet, QStringLiteral("analysis"));
         // Static measurement: the response-map choice cannot be changed.
         for (QAbstractButton* b : sheet.IntegrationPage()->ResponseChoice()->buttons()) EXPECT_FALSE(b->isEnabled());
         EXPECT_EQ(sheet.IntegrationPage()->List()->count(), 6);  // 7 rows, at most 6 entries
-        Type(sheet.TimingPage()->Edit("dtgate"), QStringLiteral("1.5"));
-        Click(sheet.ApplyButton());
-        Click(sheet.ApplyButton());
-        EXPECT_TRUE(sheet.isVisible());
+        QLineEdit* gate = sheet.TimingPage()->Edit("dtgate");
+        QLineEdit* distance = sheet.CalibrationPage()->Edit("fdisthead");
+        sheet.Tabs()->setCurrentWidget(sheet.TimingPage());
+        Type(gate, QStringLiteral("5"));
+        sheet.Tabs()->setCurrentWidget(sheet.CalibrationPage());
+        Type(distance, QStringLiteral("30"));
+        for (QPushButton* button : {sheet.ApplyButton(), sheet.OkButton()}) {
+            const size_t shown = prompt.messages.size();
+            Click(button);
+            EXPECT_TRUE(sheet.isVisible());
+            ASSERT_EQ(prompt.messages.size(), shown + 1);
+            EXPECT_EQ(prompt.messages.back().text, gateMessage);
+            EXPECT_EQ(prompt.messages.back().title, "Info");
+            EXPECT_EQ(prompt.messages.back().field, "dtgate");
+            EXPECT_EQ(sheet.Tabs()->currentWidget(), sheet.TimingPage());
+            EXPECT_EQ(sheet.focusWidget(), gate);
+            EXPECT_EQ(gate->selectedText(), QStringLiteral("5"));
+            EXPECT_EQ(distance->text(), QStringLiteral("30"));
+            EXPECT_EQ(doc.m_param.dtgate, gateBefore);
+            EXPECT_FALSE(doc.IsModified());
+            sheet.Tabs()->setCurrentWidget(sheet.CalibrationPage());
+        }
+        // Corrected: OK applies both.
+        sheet.Tabs()->setCurrentWidget(sheet.TimingPage());
+        Type(gate, QStringLiteral("0.9"));
         Click(sheet.OkButton());
-        EXPECT_FALSE(sheet.isVisible());  // closes although nothing was applied
+        EXPECT_FALSE(sheet.isVisible());
     });
     Frame().Commands().dataAnalysis->trigger();
-    int shown = 0;
-    for (const auto& m : prompt.messages) shown += m.text == "Time Gate Range allowed 0.1 - 1.0" && m.title == "Info";
-    EXPECT_EQ(shown, 3);
-    EXPECT_EQ(doc.m_param.dtgate, gateBefore);
-    EXPECT_FALSE(doc.IsModified());
+    EXPECT_FLOAT_EQ(static_cast<float>(doc.m_param.dtgate), 0.9f);
+    EXPECT_EQ(doc.m_param.fdisthead, 30.0f);
+    EXPECT_EQ(doc.m_paramSaved.fdisthead, 30.0f);
+    EXPECT_TRUE(doc.IsModified());
+}
+
+// A setting changed on disk by another program (`blinkvale-cli settings set`) shows in a sheet
+// opened afterwards; an edit of this program not saved yet stays on top.
+TEST_F(SettingsSheets, ASheetShowsWhatAnotherProgramChangedMeanwhile) {
+    const std::string path = State().settingsPath;
+    State().theParam.fdisthead = 45.0f;  // ours, not written yet
+    {
+        CParam other;
+        SettingsFile file;
+        file.Load(other, path, FixedSystemInfo(std::string("bob"), std::nullopt));
+        other.fscreen = 37.0f;
+        other.fdisthead = 60.0f;
+        ASSERT_TRUE(file.Save(other, path).ok);
+    }
+    WhenModal<CAnaDlgReg>([&](CAnaDlgReg& sheet) {
+        EXPECT_EQ(sheet.CalibrationPage()->Edit("fscreen")->text(), QStringLiteral("37"));
+        EXPECT_EQ(sheet.CalibrationPage()->Edit("fdisthead")->text(), QStringLiteral("45"));
+        Click(sheet.CancelButton());
+    });
+    Frame().Commands().dataAnalysis->trigger();
+    EXPECT_EQ(State().theParam.fscreen, 37.0f);
+    // The new document before its first run takes it too.
+    ASSERT_NE(Frame().ActiveChild(), nullptr);
+    EXPECT_EQ(Frame().ActiveChild()->Document().m_param.fscreen, 37.0f);
 }
 
 TEST_F(SettingsSheets, AnalysisApplyReEvaluatesAndTheResolutionFollowsTheScreen) {
@@ -302,7 +355,7 @@ TEST_F(SettingsSheets, AnalysisApplyReEvaluatesAndTheResolutionFollowsTheScreen)
         // An empty field is named at once while a document is active.
         screen->clear();
         emit screen->textEdited(QString());
-        EXPECT_EQ(prompt.messages.back().text, "Enter a number.");
+        EXPECT_EQ(prompt.messages.back().text, "Screen Size (inch or cm): Enter a number.");
         Type(screen, QStringLiteral("40"));
         Type(sheet.TimingPage()->Edit("windisc"), QStringLiteral("1"));
         Click(sheet.ApplyButton());
@@ -331,7 +384,8 @@ TEST_F(SettingsSheets, GraphicsCorrectionsAndCancelAfterApply) {
         Type(layout->Edit("fborder"), QStringLiteral("20"));
         Click(sheet.ApplyButton());
         EXPECT_EQ(map->Edit("ftextshft")->text(), QStringLiteral("3.00"));
-        EXPECT_TRUE(prompt.Showed("Title Shift Range allowed 0.0 - 3.00"));
+        EXPECT_EQ(prompt.messages.back().text, "Factor shift up Title (in Lines): Title Shift Range allowed 0.0 - 3.00");
+        EXPECT_EQ(prompt.messages.back().field, "ftextshft");
         // A later change cancelled: the applied values stay.
         Type(layout->Edit("fborder"), QStringLiteral("25"));
         Type(map->Edit("ilegsteps"), QStringLiteral("21"));

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -26,6 +27,8 @@
 #include "gui/app/FrameGeometry.h"
 #include "gui/app/RecentFiles.h"
 #include "gui/app/RecoveryCopies.h"
+#include "gui/settings/CalibrationAssistant.h"
+#include "gui/settings/CommentDlg.h"
 #include "gui/platform/QtPrompt.h"
 #include "gui/view/BlinkvaleView.h"
 #include "gui/view/RunHost.h"
@@ -33,7 +36,9 @@
 #include "params/SettingsFile.h"
 #include "util/AtomicFile.h"
 #include "view/Grafics.h"
+#include "view/FirstStartPicture.h"
 #include "view/RecordingCanvas.h"
+#include "view/StartPicture.h"
 
 namespace bv::guitest {
 namespace {
@@ -56,25 +61,50 @@ QRgb Rgb32(Colorref c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)); }
 // ---------------------------------------------------------------------------------------------
 // Documents
 
-TEST_F(ShellTest, FileNewMakesNothingWhileAnEmptyNewDocumentExists) {
+// There is one empty new document at a time; New (menu, toolbar, Ctrl+N) brings it to the front
+// wherever it is hidden, and makes one only when there is none.
+TEST_F(ShellTest, FileNewBringsTheEmptyNewDocumentToTheFront) {
     ASSERT_EQ(Children().size(), 1u);
+    CChildFrame* first = Active();
     EXPECT_EQ(State().emptyDocCount, 1);
-    EXPECT_EQ(Frame().OnFileNew(), nullptr);
+    EXPECT_EQ(Frame().OnFileNew(), first);
     EXPECT_EQ(Children().size(), 1u);
 
-    // Once it holds a measurement, File New works again.
-    GiveMeasurement(Active()->Document());
+    // Once it holds a measurement, File New makes a new one.
+    GiveMeasurement(first->Document());
     CChildFrame* second = Frame().OnFileNew();
     ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
     EXPECT_EQ(Children().size(), 2u);
-    EXPECT_EQ(Frame().OnFileNew(), nullptr);
+    EXPECT_EQ(State().emptyDocCount, 1);
 
-    // Closing the empty one (no question: nothing measured) lets File New work again.
+    // Hidden behind the measurement, or minimised: every way of giving the command finds it.
+    const QAction* fileNew = Frame().Commands().fileNew;
+    EXPECT_EQ(fileNew->shortcut(), QKeySequence(QKeySequence::New));
+    bool onToolbar = false;
+    for (QToolBar* bar : Frame().findChildren<QToolBar*>()) onToolbar = onToolbar || bar->actions().contains(fileNew);
+    EXPECT_TRUE(onToolbar);
+    for (bool minimised : {false, true}) {
+        if (minimised) second->showMinimized();
+        Frame().Area()->setActiveSubWindow(first);
+        ASSERT_EQ(Active(), first);
+        ASSERT_EQ(second->isMinimized(), minimised);
+        Frame().Commands().fileNew->trigger();
+        EXPECT_EQ(Active(), second) << minimised;
+        EXPECT_FALSE(second->isMinimized());
+        EXPECT_EQ(Children().size(), 2u);
+        EXPECT_TRUE(Frame().Commands().startTest->isEnabled());
+    }
+
+    // Closing the empty one (no question: nothing measured) lets File New make one again.
     EXPECT_TRUE(second->close());
     Flush();
     EXPECT_EQ(State().emptyDocCount, 0);
     EXPECT_EQ(State().docCount, 1);
-    EXPECT_NE(Frame().OnFileNew(), nullptr);
+    CChildFrame* third = Frame().OnFileNew();
+    ASSERT_NE(third, nullptr);
+    EXPECT_NE(third, first);
+    EXPECT_EQ(Children().size(), 2u);
 }
 
 TEST_F(ShellTest, SaveAndSaveAsAreEnabledOnlyForAnActiveEvaluatedDocument) {
@@ -380,20 +410,42 @@ TEST_F(ShellTest, DroppedVftFilesOpen) {
     EXPECT_EQ(Children()[0]->Document().PathName(), path);
 }
 
-TEST_F(ShellTest, RecentFilesKeepTheLastFourUnderQuellmark) {
+TEST_F(ShellTest, RecentFilesKeepTheLastFourInTheSettingsFolder) {
     for (int i = 1; i <= 5; ++i) app->Recent().Add(QString::fromStdString(dir.File("m" + std::to_string(i) + ".vft")));
-    QSettings settings(QStringLiteral("Quellmark"), QStringLiteral("Blinkvale"));
+    QSettings settings(QString::fromStdString(dir.File(gui::kRecentFileName)), QSettings::IniFormat);
     settings.beginGroup(QStringLiteral("Recent File List"));
     EXPECT_EQ(settings.value(QStringLiteral("File1")).toString().toStdString(), dir.File("m5.vft"));
     EXPECT_EQ(settings.value(QStringLiteral("File4")).toString().toStdString(), dir.File("m2.vft"));
     EXPECT_FALSE(settings.contains(QStringLiteral("File5")));
-    EXPECT_EQ(gui::RecentFiles().Entries().size(), 4);
+    EXPECT_EQ(gui::RecentFiles(dir.Path() + "/", false).Entries().size(), 4);
+    // Another profile has a list of its own, and the user-wide place is not written.
+    TempDir other;
+    EXPECT_TRUE(gui::RecentFiles(other.Path() + "/", false).Entries().isEmpty());
+    EXPECT_TRUE(QSettings(QStringLiteral("Quellmark"), QStringLiteral("Blinkvale")).allKeys().isEmpty());
 
     // A saved measurement goes to the top.
     CChildFrame* child = MeasuredWindow();
     prompt.savePaths.push_back(dir.File("saved.vft"));
     Frame().SaveDocument(*child, true);
     EXPECT_EQ(app->Recent().Entries().first().toStdString(), dir.File("saved.vft"));
+}
+
+// The list an earlier version kept for every profile moves once into the default profile's
+// settings folder; a profile of its own (a test, BLINKVALE_CONFIG_DIR) leaves it alone.
+TEST(RecentFileList, TheOldUserWideListMovesOnceIntoTheSettingsFolder) {
+    const QString a = QStringLiteral("/data/a.vft"), b = QStringLiteral("/data/b.vft");
+    {
+        QSettings old(QStringLiteral("Quellmark"), QStringLiteral("Blinkvale"));
+        old.setValue(QStringLiteral("Recent File List/File1"), a);
+        old.setValue(QStringLiteral("Recent File List/File2"), b);
+    }
+    TempDir own, moved, later;
+    EXPECT_TRUE(gui::RecentFiles(own.Path() + "/", false).Entries().isEmpty());
+    const gui::RecentFiles taken(moved.Path() + "/nested/", true);
+    EXPECT_EQ(taken.Entries(), (QStringList{a, b}));
+    EXPECT_EQ(gui::RecentFiles(moved.Path() + "/nested/", false).Entries(), (QStringList{a, b}));
+    EXPECT_TRUE(QSettings(QStringLiteral("Quellmark"), QStringLiteral("Blinkvale")).allKeys().isEmpty());
+    EXPECT_TRUE(gui::RecentFiles(later.Path() + "/", true).Entries().isEmpty()) << "moved once only";
 }
 
 TEST_F(ShellTest, SettingsAreWrittenAtExitWithTheStartStamps) {
@@ -689,6 +741,65 @@ public:
     std::vector<CBlinkvaleDoc*> grids;
     bool colorTableAtStart = true;
 };
+
+// Without a settings file the new document's page leads through the first test: a click on each
+// step's button runs its command for that window. A later start (the file is there) shows the
+// usual instructions, where a click is only a click.
+TEST_F(ShellTest, FirstStartPageRunsEachStepsCommand) {
+    ASSERT_TRUE(Frame().FirstStartPage());
+    CChildFrame* child = Active();
+    RecordingRunHost host;
+    app->SetRunHost(&host);
+    // A click in the middle of a step's button in the active window's view.
+    auto click = [&](FirstStartStep step) {
+        gui::CBlinkvaleView& view = Active()->View();
+        const Rect fit = FitStartPicture(Rect{0, 0, view.width(), view.height()}, kInstructionPictureWidth,
+                                         kInstructionPictureHeight);
+        const Rect b = FirstStartButton(step);
+        const QPointF at(fit.left + (b.left + b.right) / 2 * fit.Width() / kInstructionPictureWidth,
+                         fit.top + (b.top + b.bottom) / 2 * fit.Height() / kInstructionPictureHeight);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(&view, &press);
+    };
+
+    bool calibrationShown = false;
+    WhenModal<gui::CalibrationAssistant>([&](gui::CalibrationAssistant&) { calibrationShown = true; });
+    click(FirstStartStep::kCalibrate);
+    EXPECT_TRUE(calibrationShown);
+
+    WhenModal<gui::CCommentDlg>([&](gui::CCommentDlg& dialog) {
+        dialog.Field()->setPlainText(QStringLiteral("left eye"));
+        dialog.accept();
+    });
+    click(FirstStartStep::kCoverEye);
+    EXPECT_EQ(child->Document().m_param.comment, "left eye");
+
+    click(FirstStartStep::kStartTest);
+    ASSERT_EQ(host.starts.size(), 1u);
+    EXPECT_EQ(host.starts[0], &child->Document());
+
+    // Next to a button nothing happens; neither does a click on the page of a measurement.
+    const QPointF beside(2, 2);
+    QMouseEvent press(QEvent::MouseButtonPress, beside, child->View().mapToGlobal(beside), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&child->View(), &press);
+    EXPECT_EQ(host.starts.size(), 1u);
+    GiveMeasurement(child->Document());
+    click(FirstStartStep::kStartTest);
+    EXPECT_EQ(host.starts.size(), 1u);
+    app->SetRunHost(nullptr);
+
+    // Settings written at exit: the next start is no first start.
+    app->ExitInstance(0);
+    Stop();
+    Start();
+    EXPECT_FALSE(Frame().FirstStartPage());
+    app->SetRunHost(&host);
+    click(FirstStartStep::kStartTest);
+    EXPECT_EQ(host.starts.size(), 1u);
+    app->SetRunHost(nullptr);
+}
 
 TEST_F(ShellTest, StartRequestsAndFlashGridGoToTheRunHost) {
     CChildFrame* child = Active();

@@ -64,17 +64,28 @@ def base_param(**over):
     return p
 
 
+def fitting_counts(n, m):
+    """Counts that fit a record of N flash and M response slots, as distinct as they allow."""
+    flashes, resps, maxrep = max(n - 1, 0), max(m - 3, 0), 3
+    repeats = flashes * maxrep
+    resps = min(resps, flashes + repeats)
+    hits = resps - resps // 3
+    return {"nflashes": flashes, "nresps": resps, "imaxrep": maxrep, "nrepeats": repeats,
+            "nhits": hits, "noutside": max(resps - hits - 1, 0), "nearly": 17,
+            "nmissed": flashes + repeats - resps}
+
+
 def make_raw(n, m, **over):
-    """A record with N flash slots and M response slots, every value distinct."""
+    """A record with N flash slots and M response slots, every value distinct where the
+    counts allow (counts that do not fit the record refuse the file)."""
     r = {
         "qpcstart": -1234567890123, "qpcfreq": 2**40 + 7,
         "dqpcstart": -1234567890123.1, "dqpcfreq": 3500000.000001,
-        "nslots": n, "nrespslots": m, "nflashes": max(n - 1, 0), "nresps": max(m - 3, 0),
-        "nscans": 3,
+        "nslots": n, "nrespslots": m, "nscans": 3,
         "gridslot": [(n - 1 - j) if j % 3 else -1 for j in range(n)],
         "ilastflash": -7,
         "gridrep": [(-1) ** j * (j * 1000 + 1) for j in range(n)],
-        "imaxrep": -2, "dtgate": 0.1, "fsepsec": 2.0000001,
+        "dtgate": 0.1, "fsepsec": 2.0000001,
         "ncols": 13, "nrows": -4, "nrtsum": 2 * n + 1,
         "promptslot": [(-32768 if j == 0 else j - 1) for j in range(n)],
         "promptrep": [(32767 if j == n - 1 else -j) for j in range(n)],
@@ -89,15 +100,15 @@ def make_raw(n, m, **over):
             "islot": (j % n) if n else -1,
         } for j in range(m)],
         "rcscreen": [-1920, -8, 2559, 1439],
-        "dsumrt": 12.345678901234, "davgrt": 0.4115226, "noutside": 5,
-        "nhits": 6, "nearly": -3, "nmissed": 1 << 20, "bpending": 1,
-        "bunanswered": -1, "nrepeats": 77, "dreactime": 0.14,
+        "dsumrt": 12.345678901234, "davgrt": 0.4115226, "bpending": 1,
+        "bunanswered": -1, "dreactime": 0.14,
         "windisc": 3.0000000000000004, "dwindow": 0.76, "imaxdly": 9999,
         "drtref": 0.5123, "dpromptrt": 0.15, "dcentredly": 1.2,
         "irampms": 1200, "irampstep": 50, "frampgrow": 1.1447142,
         "frampbright": 0.0333, "fnormused": 7.5e-5, "ffixhor": 0.0,
         "ffixver": 250.0, "tmeasured": 1412505296,
     }
+    r.update(fitting_counts(n, m))
     r.update(over)
     return r
 
@@ -107,7 +118,7 @@ def big_raw(n):
     byte sum exceeds 2^32; every value is still a finite number."""
     r = make_raw(0, 0)
     r.update({
-        "nslots": n, "nrespslots": 0, "nflashes": -1, "nresps": -1,
+        "nslots": n, "nrespslots": 0, "nflashes": n, "nresps": 0,
         "gridslot": [-1] * n, "gridrep": [-1] * n, "promptslot": [-1] * n,
         "promptrep": [-1] * n,
         "flashes": [{"dtflash": -DBL_MAX, "ix": -1, "iy": -1, "icx": -1, "icy": -1,
@@ -170,14 +181,14 @@ def cases(with_big=True):
              raw=make_raw(1, 1)),
         dict(name="v103-slots-out-of-range", version=103, password=None,
              param=base_param(idynmode=0, icolset=-2),
-             raw=make_raw(3, 2, gridslot=[99, -5, INT32_MAX], nflashes=8, nresps=4,
+             raw=make_raw(3, 2, gridslot=[99, -5, INT32_MAX], nflashes=3, nresps=2, nmissed=0,
                           responses=[{"dtresp": 1.0, "drtresp": 0.5, "islot": -1},
                                      {"dtresp": 2.0, "drtresp": 0.6, "islot": 1000}])),
         # dynamic mode makes the loading document re-evaluate the record:
         # prompt slots, response slots and the scan grid all point outside it
         dict(name="v103-slots-out-of-range-dyn", version=103, password=None,
              param=base_param(idynmode=1, irespjmode=1),
-             raw=make_raw(3, 3, nscans=2, nrows=5, ncols=7, nflashes=9, nresps=3,
+             raw=make_raw(3, 3, nscans=2, nrows=5, ncols=7, nflashes=3, nresps=3, nmissed=1,
                           gridslot=[70, -9, 3], promptslot=[3, 32767, -2],
                           irampstep=0, irampms=1200,
                           responses=[{"dtresp": 1.0, "drtresp": 0.5, "islot": 3},
@@ -282,6 +293,17 @@ def hostile_files():
         write_case(small, layout=lay)
         data, _ = patch_plain(small, "raw", lay["raw"]["nslots"] + offset, "i", value)
         items.append((name, data, None, msg))
+    # counts that do not fit the record (at their offsets after rcscreen, dsumrt and davgrt)
+    lay = {}
+    write_case(plain, layout=lay)
+    counts = lay["raw"]["rcscreen"] + 32
+    for name, offset, value in [("count-hits-beyond-responses", 4, 1071371454),
+                                ("count-missed-negative", 12, -1752346657),
+                                ("count-repeats-beyond-limit", 24, 10 ** 6)]:
+        data, _ = patch_plain(plain, "raw", counts + offset, "i", value)
+        items.append((name, data, None, V.MSG_FORMAT))
+    # a 103 file whose header says 101: read in the shorter layouts, it is damaged
+    items.append(("version-103-read-as-101", set_header(good, version=101), None, V.MSG_FORMAT))
     # comment claiming 0xFFFFFFF0 wide characters: marker, both escapes, 32-bit length
     lay = {}
     data = bytearray(write_case(small, layout=lay))

@@ -35,6 +35,12 @@ EVAL_FLASH_FIELDS = {"ihit", "drt"}
 VALGRIND_RC = 99
 
 
+def says_about(path, message, err):
+    """Every line of `message` stands in a line of `err` that begins with the file's name."""
+    named = [line for line in err.split("\n") if line.startswith(path + ":")]
+    return all(any(part in line for line in named) for part in message.split("\n"))
+
+
 class Runner:
     def __init__(self, cli, workdir, valgrind=False):
         self.cli = cli
@@ -125,7 +131,7 @@ class Runner:
                 if extra:
                     print("     note %s: extra %s keys %s" % (case["name"], part, sorted(extra)))
         for w in ref["warnings"]:
-            if w not in err:
+            if not says_about(path, w, err):
                 problems.append("warning missing from stderr: %r (stderr %r)" % (w, err[:300]))
         if not ref["warnings"] and "Max Colors differ" in err:
             problems.append("unexpected colour warning: %r" % err[:300])
@@ -400,7 +406,7 @@ class Runner:
             problems.append("killed by signal %d" % -rc)
         elif rc >= 128:
             problems.append("exit status %d looks like a crash" % rc)
-        if message is not None and message not in err:
+        if message is not None and not says_about(path, message, err):
             problems.append("stderr lacks %r; got %r" % (message, err[:300]))
         if message is None and not err.strip():
             problems.append("refused without any message")

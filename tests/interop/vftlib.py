@@ -630,7 +630,22 @@ def read_raw_block(inp, version):
         raw["tmeasured"] = inp.one("q")
     else:
         raw["tmeasured"] = struct.unpack("<i", struct.pack("<I", word))[0]
+    if not counts_fit(raw):
+        raise VftError(MSG_FORMAT)
     return raw
+
+
+def counts_fit(raw):
+    """The run's counts fit the record: none negative, flashes and responses within their
+    slots, hits and late answers within the responses, repeats within imaxrep per flash,
+    answered and missed flashes within the presentations."""
+    names = ("nflashes", "nresps", "nhits", "noutside", "nearly", "nmissed", "nrepeats")
+    if any(raw[k] < 0 for k in names):
+        return False
+    return (raw["nflashes"] <= raw["nslots"] and raw["nresps"] <= raw["nrespslots"]
+            and raw["nhits"] + raw["noutside"] <= raw["nresps"]
+            and raw["nrepeats"] <= raw["nflashes"] * max(raw["imaxrep"], 0)
+            and raw["nresps"] + raw["nmissed"] <= raw["nflashes"] + raw["nrepeats"])
 
 
 def _clamp_fix(v):

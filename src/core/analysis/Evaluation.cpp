@@ -205,6 +205,9 @@ void EvaluateRun(CRawdata& raw, CParam& working, int32_t separationMs, std::opti
     const uint32_t interval = SeparationInterval(separationMs, working.idynmode, working.lfldytime);
     raw.fsepsec = static_cast<float>(static_cast<double>(interval) / 1000.0);
     if (UsedResponseCount(raw) == 0 || raw.nrtsum <= 0) {
+        // Answers only to prompt flashes have no average to open a window on: none is a hit, as a
+        // re-evaluation (a window of 0 s) finds too, and the page's counts still add up to the total.
+        raw.noutside = UsedResponseCount(raw);
         raw.ffixhor = 0.0f;
         raw.ffixver = 0.0f;
         return;

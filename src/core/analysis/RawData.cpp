@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "analysis/RecordCounts.h"
 #include "document/ByteArchive.h"
 
 namespace bv {
@@ -212,6 +213,9 @@ void CRawdata::Load(ByteReader& in, int fileVersion, bool dynamicMode) {
     };
     clampQuality(r.ffixhor);
     clampQuality(r.ffixver);
+    if (const std::optional<std::string> problem = RecordCountProblem(r)) {
+        throw FormatError("Unexpected file format.\n" + *problem);
+    }
     if (dynamicMode) {
         r.fsensit.assign(un, 0.0f);
         r.fpromptrt.assign(un, 0.0f);

@@ -51,8 +51,8 @@ public:
     // Stores the block in the current layout, whatever version the caller names.
     void Store(ByteWriter& out) const;
     // Loads the layout of `fileVersion`. Counts are checked against the bytes present before
-    // anything is allocated; a block that cannot be valid throws FormatError and leaves this
-    // record unchanged. `dynamicMode` is idynmode of the parameter set loaded with the record.
+    // anything is allocated, and the run's counts against each other (RecordCounts.h); a block
+    // that cannot be valid throws FormatError and leaves this record unchanged. `dynamicMode` is idynmode of the parameter set loaded with the record.
     void Load(ByteReader& in, int fileVersion, bool dynamicMode);
 
     // Sizes the record for a run of `n` flash slots (2·n response slots) over the given grid and

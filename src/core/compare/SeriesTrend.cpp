@@ -1,6 +1,7 @@
 #include "compare/SeriesTrend.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace bv {
 namespace {
@@ -8,6 +9,29 @@ namespace {
 constexpr double kSecondsPerYear = 365.2425 * 86400;
 
 }  // namespace
+
+FieldVerdict WholeFieldVerdict(const CombinedTest& k) {
+    if (k.p < kFieldWorseLevel) return FieldVerdict::kWorse;
+    return k.smallestP < kFieldWorseLevel ? FieldVerdict::kNotSignificant : FieldVerdict::kCannotReach;
+}
+
+std::string WholeFieldText(const CombinedTest& k, size_t tests) {
+    char text[200];
+    switch (WholeFieldVerdict(k)) {
+        case FieldVerdict::kWorse:
+            std::snprintf(text, sizeof text, "Getting worse (p < %.2f)", kFieldWorseLevel);
+            break;
+        case FieldVerdict::kNotSignificant:
+            return "No significant worsening";
+        case FieldVerdict::kCannotReach:
+            std::snprintf(text, sizeof text,
+                          "%zu tests cannot show a significant worsening (smallest possible p = %.3f); at least %d "
+                          "tests on different dates are needed",
+                          tests, k.smallestP, TestsNeededBelow(kFieldWorseLevel));
+            break;
+    }
+    return text;
+}
 
 std::string TooFewForTrend(size_t files) {
     if (files >= static_cast<size_t>(kMinPointsPerCell)) return {};

@@ -20,6 +20,17 @@ struct SeriesTrend {
     size_t declining = 0;  // cells with p < kCellDeclineLevel
 };
 
+// Whole-field verdict of the combined test: below this p-value the field counts as worsening.
+inline constexpr double kFieldWorseLevel = 0.05;
+
+// What the combined test says of the whole field, in the words of the page: "Getting worse (p <
+// 0.05)", "No significant worsening", or, when these tests cannot reach the level at all, "3
+// tests cannot show a significant worsening (smallest possible p = 0.167); at least 4 tests on
+// different dates are needed".
+enum class FieldVerdict { kWorse, kNotSignificant, kCannotReach };
+FieldVerdict WholeFieldVerdict(const CombinedTest& k);
+std::string WholeFieldText(const CombinedTest& k, size_t tests);
+
 // "A trend needs at least 3 measurements (got 2)." when there are too few, else empty.
 std::string TooFewForTrend(size_t files);
 

@@ -149,6 +149,28 @@ void RemoveGeneralHeight(TrendInput& in) {
     }
 }
 
+namespace {
+
+// 1 over the number of orders, times the orders that exchange only tests of one date.
+double SmallestP(const std::vector<double>& years, size_t tests, bool allOrders, int64_t evaluated) {
+    if (!allOrders) return evaluated > 0 ? 1.0 / static_cast<double>(evaluated) : 1.0;
+    std::vector<double> t(years.begin(), years.begin() + static_cast<std::ptrdiff_t>(tests));
+    std::sort(t.begin(), t.end());
+    double p = 1;
+    size_t run = 1;
+    for (size_t i = 1; i <= t.size(); ++i) {
+        if (i < t.size() && t[i] == t[i - 1]) {
+            p *= static_cast<double>(++run);  // the same date again: as many more equal orders
+        } else {
+            run = 1;
+        }
+        if (i < t.size()) p /= static_cast<double>(i + 1);
+    }
+    return std::min(1.0, p);
+}
+
+}  // namespace
+
 TrendResult AnalyseTrend(const TrendInput& in, const TrendOptions& options) {
     TrendResult result;
     const size_t tests = std::min(in.years.size(), in.values.size());
@@ -196,7 +218,18 @@ TrendResult AnalyseTrend(const TrendInput& in, const TrendOptions& options) {
     }
     combined.permutations = evaluated;
     combined.p = static_cast<double>(asLarge) / static_cast<double>(evaluated);
+    combined.smallestP = SmallestP(in.years, tests, combined.allOrders, evaluated);
     return result;
+}
+
+int32_t TestsNeededBelow(double level) {
+    double orders = 1;
+    for (int32_t n = 1; n <= kMaxTestsForAllOrders; ++n) {
+        orders *= n;
+        if (1.0 / orders < level) return n;
+    }
+    // Beyond that the random orders decide: at least kMinPermutations of them.
+    return kMaxTestsForAllOrders + 1;
 }
 
 }  // namespace bv

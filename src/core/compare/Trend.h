@@ -52,7 +52,14 @@ struct CombinedTest {
     double p = 1;             // share of orders with a statistic at least as large
     int64_t permutations = 0; // orders evaluated, the observed one included
     bool allOrders = false;   // every order was used
+    // The smallest p-value these tests can give at all: the observed order among all orders, less
+    // the orders that only exchange tests of the same date (they give the same statistic). With
+    // three tests on three dates it is 1/6, so no trend of three can reach p < 0.05.
+    double smallestP = 0;
 };
+
+// The fewest tests on different dates whose smallest p-value lies below `level` (4 for 0.05).
+int32_t TestsNeededBelow(double level);
 
 struct TrendResult {
     std::vector<CellTrend> cells;  // cells with at least kMinPointsPerCell values and a slope

@@ -25,8 +25,14 @@ public:
 
     // Reads the settings file into theParam (a missing file keeps the defaults).
     bool LoadSettings();
-    // Writes theParam; on failure shows "INI-File ... could not be saved!" and returns false.
+    // Writes the settings this program changed since it last read or wrote the file, over the
+    // file as it stands now (params/SettingsMerge.h); theParam takes what other programs changed.
+    // On failure shows "INI-File ... could not be saved!" and returns false.
     bool SaveSettings();
+    // Takes in what another program changed in the settings file since this one last read or
+    // wrote it, keeping this program's own changes; documents without a measurement that still
+    // hold the old value take the new one too. Run before a settings window shows theParam.
+    void PickUpSettings();
 
     CParam theParam;
     int emptyDocCount = 0;
@@ -49,6 +55,8 @@ public:
 
 private:
     std::unique_ptr<RandomByteSource> random_;
+    // The settings file as this program last read or wrote it.
+    CParam settingsBase_;
 };
 
 }  // namespace bv

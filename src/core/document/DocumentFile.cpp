@@ -70,6 +70,12 @@ Status CheckFileHead(std::string_view head, uint64_t fileSize) {
     return CheckStrongHeader(*strong, fileSize);
 }
 
+std::string FileTooLargeMessage(uint64_t fileSize) {
+    return "The file has " + std::to_string(fileSize) + " bytes, more than the " +
+           std::to_string(kMaxDocumentFileBytes >> 20) + " MiB (" + std::to_string(kMaxDocumentFileBytes) +
+           " bytes) a measurement file may have: it was not read.";
+}
+
 uint32_t PayloadChecksum(std::string_view payload) {
     uint32_t sum = 0;
     for (char c : payload) sum += static_cast<uint8_t>(c);
@@ -232,15 +238,17 @@ ReadOutcome DecodeDocumentFile(std::string_view file, const CParam& param, const
 
 ReadOutcome ReadDocumentFile(const std::string& path, const CParam& param, const PasswordSource& passwords) {
     ReadOutcome out;
+    off_t size = 0;
+    // The size limit is ours, not damage: a file that gets this far has a header that fits its size.
     auto cannotOpen = [&](const std::string& error) {
-        out.status = Status::Fail(error == kFileTooLarge ? std::string(kMsgFileSize) : "Cannot open " + path + ":\n" + error);
+        out.status = Status::Fail(error == kFileTooLarge ? FileTooLargeMessage(static_cast<uint64_t>(size))
+                                                         : "Cannot open " + path + ":\n" + error);
         return out;
     };
     // The header first: a large file is read whole only when its header says it can be a
     // measurement of exactly that size.
     std::string bytes;
     std::string error;
-    off_t size = 0;
     if (!ReadFileHead(path, kStrongHeaderBytes, bytes, error, size)) return cannotOpen(error);
     if (bytes.size() >= kHeaderBytes) {
         if (Status plausible = CheckFileHead(bytes, static_cast<uint64_t>(size)); !plausible) {

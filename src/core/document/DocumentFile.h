@@ -29,6 +29,8 @@ struct SealSeam;
 // The messages of a refused file, word for word.
 inline constexpr const char* kMsgNewerVersion = "Newer File Version Error.\nTake new Program Version to open!";
 inline constexpr const char* kMsgFileSize = "File Size Error.\nFile corrupted!";
+// A file whose header fits its size but that is larger than any measurement we read.
+std::string FileTooLargeMessage(uint64_t fileSize);
 inline constexpr const char* kMsgChecksum = "File Check Sum Error.\nFile corrupted!";
 inline constexpr const char* kMsgUnexpectedFormat = "Unexpected file format.";
 inline constexpr const char* kMsgWrongPassword = " WRONG PASSWORD ! ! ! ";

@@ -206,6 +206,12 @@ std::string SettingsFile::WriteToBytes(CParam& param) {
 }
 
 bool SettingsFile::Load(CParam& param, const std::string& path, const SystemInfo& system) {
+    const bool any = ReadFile(param, path);
+    TakeAccountValues(param, system);
+    return any;
+}
+
+bool SettingsFile::ReadFile(CParam& param, const std::string& path) {
     inilines_.clear();
     bool any = false;
     std::string bytes;
@@ -220,13 +226,15 @@ bool SettingsFile::Load(CParam& param, const std::string& path, const SystemInfo
         loadError_ = path + ": " + error;
         unreadPath_ = path;
     }
+    return any;
+}
 
+void SettingsFile::TakeAccountValues(CParam& param, const SystemInfo& system) {
     param.ReadAccountData(system);
     param.usersave = param.usernow;
     param.ipsavedaddr = param.ipaddr;
     param.defdirectory.clear();
     param.ilangge = param.ilangge >= 1 ? 1 : 0;
-    return any;
 }
 
 Status SettingsFile::Save(CParam& param, const std::string& path) {

@@ -27,6 +27,10 @@ public:
     // Reads the file at `path` into `param` and then refreshes the account values; true when at
     // least one key was taken over. A missing or unreadable file is no error.
     bool Load(CParam& param, const std::string& path, const SystemInfo& system);
+    // The two halves of Load: the file's keys as they stand in it, then what every read sets
+    // whatever the file says (user name and address, an empty defdirectory, ilangge 0 or 1).
+    bool ReadFile(CParam& param, const std::string& path);
+    static void TakeAccountValues(CParam& param, const SystemInfo& system);
 
     // Why the last Load read nothing from a file that is there (not a regular file, no
     // permission...); empty when it was read or is missing. Save then leaves that file alone.

@@ -27,10 +27,13 @@ std::string ProgramDirectory() {
     return slash == std::string::npos ? std::string{} : path.substr(0, slash + 1);
 }
 
+bool SettingsFolderFromEnvironment() {
+    const char* dir = std::getenv("BLINKVALE_CONFIG_DIR");
+    return dir != nullptr && dir[0] != '\0';
+}
+
 std::string SettingsFilePath(const std::string& programDir) {
-    if (const char* dir = std::getenv("BLINKVALE_CONFIG_DIR"); dir != nullptr && dir[0] != '\0') {
-        return WithSlash(dir) + kSettingsFileName;
-    }
+    if (SettingsFolderFromEnvironment()) return WithSlash(std::getenv("BLINKVALE_CONFIG_DIR")) + kSettingsFileName;
     if (!programDir.empty()) {
         const std::string portable = WithSlash(programDir) + kSettingsFileName;
         if (::access(portable.c_str(), W_OK) == 0) return portable;

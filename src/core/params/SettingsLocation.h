@@ -10,6 +10,9 @@ namespace bv {
 // The folder of the running executable, with a trailing '/', or empty when unknown.
 std::string ProgramDirectory();
 
+// True when BLINKVALE_CONFIG_DIR names the settings folder (a profile of its own, as tests use).
+bool SettingsFolderFromEnvironment();
+
 // The full path of the settings file for a program living in programDir.
 std::string SettingsFilePath(const std::string& programDir);
 

@@ -103,7 +103,11 @@ Status ApplyCalibration(AppState& app, CBlinkvaleDoc* active, std::optional<floa
         if (rule != nullptr && !CheckStoredValue(*rule, data.values)) return Status::Fail(RangeMessage(*rule));
     }
     FollowScreenSize(data, previous);
-    ApplyAnalysisSheet(app, active, data, true);
+    if (ApplyAnalysisSheet(app, active, data, true) == AnalysisApply::TimeGateClamped) {
+        // A stored time gate the sheet would refuse (a hand-edited file) stops the apply: said,
+        // not reported as done.
+        return Status::Fail(std::string(FindFieldRule("dtgate")->applyMessage), "Info");
+    }
     return Status::Ok();
 }
 

@@ -50,7 +50,8 @@ inline constexpr const char* kCalibrationLocked =
 // The calibration assistant's result applied as the "Screen Calibration" page applies it: the
 // page's range checks, the resolution follow-up, then the sheet's apply (theParam, or the active
 // document's sets and a re-evaluation). A value not given keeps the page's. Refused, with
-// nothing changed, when a value is out of range or the measurement's geometry is locked.
+// nothing changed, when a value is out of range, the stored time gate is outside 0.1..1 or the
+// measurement's geometry is locked.
 Status ApplyCalibration(AppState& app, CBlinkvaleDoc* active, std::optional<float> fscreen,
                         std::optional<float> fdisthead);
 

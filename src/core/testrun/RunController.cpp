@@ -634,17 +634,15 @@ void RunController::EndOfRun() {
     std::optional<int64_t> measuredAt;
     if (doc.m_acceptsMeasurement == 1) measuredAt = platform_.wallSeconds();
     EvaluateRun(doc.m_raw, doc.m_param, doc.m_run.iseptime, measuredAt);
-    // The document holds a measurement now. Whether it counts as modified is decided below by
-    // the hits alone.
-    const bool wasModified = doc.IsModified();
+    // Every finished test is a measurement to keep, whatever it found: one without a single
+    // valid answer (a field that saw nothing) is the result that matters most, and must not go
+    // without the save question. MarkEvaluatedRun marks it modified.
     doc.MarkEvaluatedRun();
-    doc.SetModified(wasModified);
     doc.RebuildMaps();
 
     finishedRuns_ += 1;
     doc.m_param.imeasurs = finishedRuns_;
     doc.StoreRunResults(flash.flashSize, flash.fullBrightSize);
-    if (doc.m_raw.nhits > 0) doc.SetModified(true);
     platform_.window.RunEvaluated(doc);
     WindowDown();
 }

@@ -36,7 +36,10 @@ constexpr int kKeyEscape = 27;
 constexpr unsigned kButtonLeft = 1;   // left button alone
 constexpr unsigned kButtonRight = 2;  // pause toggle, like ENTER
 
-inline constexpr const char* kMsgActivate = "Activate one New Document Window to start!";
+// The second line names the command that helps: a stored measurement is never measured again.
+inline constexpr const char* kMsgActivate =
+    "Activate one New Document Window to start!\n\nFile › New (Ctrl+N) brings the new document's window to the "
+    "front, or makes one; a test starts there with SPACE.";
 inline constexpr const char* kMsgActivationTitle = "Activation Error";
 inline constexpr const char* kMsgDeleteMeasurement = "You are going to delete the present measurement";
 inline constexpr const char* kMsgNoFlashes = "No Flashes shot yet!";

@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "view/Contrast.h"
 #include "view/Format.h"
 #include "view/Palette.h"
 #include "view/TextFit.h"
 
 namespace bv {
+
+Colorref ScaleColor(PlotScale scale, int entry, const CGrafics& kit) {
+    return scale == PlotScale::kChange ? ChangeColor(entry, kit.colflg != 0) : kit.PaletteEntry(entry);
+}
 
 Rect DrawFieldPlot(Canvas& cv, const Rect& box, const FieldPlot& plot, const CGrafics& kit, int32_t lineWidth) {
     const CommonGrid& g = *plot.grid;
@@ -24,7 +29,7 @@ Rect DrawFieldPlot(Canvas& cv, const Rect& box, const FieldPlot& plot, const CGr
     for (int32_t r = 0; r < g.rows; ++r) {
         for (int32_t c = 0; c < g.columns; ++c) {
             const int e = plot.entries[static_cast<size_t>(r) * static_cast<size_t>(g.columns) + static_cast<size_t>(c)];
-            if (e >= 0) cv.FillRect(Rect{X(c), Y(r), X(c + 1), Y(r + 1)}, kit.PaletteEntry(e));
+            if (e >= 0) cv.FillRect(Rect{X(c), Y(r), X(c + 1), Y(r + 1)}, ScaleColor(plot.scale, e, kit));
         }
     }
     // The meridians: x = 0 and y = 0 lie on cell edges (the grid's edges are multiples of its step).
@@ -59,15 +64,15 @@ Rect DrawFieldPlot(Canvas& cv, const Rect& box, const FieldPlot& plot, const CGr
 
 void DrawPaletteLegend(Canvas& cv, const Rect& bar, int32_t fields, const std::function<int(int32_t)>& entry,
                        const std::function<std::string(int32_t)>& label, const std::string& unit,
-                       const CGrafics& kit, int32_t lineWidth) {
+                       const CGrafics& kit, int32_t lineWidth, PlotScale scale) {
     if (fields <= 0 || bar.Height() < fields || bar.Width() <= 0) return;
     const double step = static_cast<double>(bar.Height()) / fields;
     for (int32_t i = 0; i < fields; ++i) {
         const Rect field{bar.left, bar.bottom - TruncInt((i + 1) * step), bar.right, bar.bottom - TruncInt(i * step)};
         const int e = std::clamp(entry(i), 0, kPaletteTop);
-        cv.FillRect(field, kit.PaletteEntry(e));
-        // Light labels on the dark lower half of the scale, dark ones on the light half.
-        cv.SetTextColor(e < kPaletteSize / 2 ? Rgb(220, 220, 220) : Rgb(40, 40, 40));
+        const Colorref fill = ScaleColor(scale, e, kit);
+        cv.FillRect(field, fill);
+        cv.SetTextColor(LegibleTextOn(fill));
         DrawTextWithin(cv, field, label(i), textflag::kHCenter | textflag::kVCenter | textflag::kSingleLine);
     }
     const Pen kept = cv.SelectPen(Pen{Rgb(0, 0, 0), lineWidth, PenStyle::Solid});
@@ -82,7 +87,7 @@ void DrawPaletteLegend(Canvas& cv, const Rect& bar, int32_t fields, const std::f
 }
 
 int SymmetricEntry(double value, double range) {
-    if (!std::isfinite(value) || !(range > 0)) return kPaletteTop / 2;
+    if (!std::isfinite(value) || !(range > 0)) return kChangeMiddle;
     const double share = std::clamp((value / range + 1.0) / 2.0, 0.0, 1.0);
     return static_cast<int>(std::lround(share * kPaletteTop));
 }

@@ -6,6 +6,7 @@
 #include "analysis/RawData.h"
 #include "document/Document.h"
 #include "params/Param.h"
+#include "view/Contrast.h"
 #include "view/Format.h"
 #include "view/TextFit.h"
 #include "view/Palette.h"
@@ -15,8 +16,6 @@ namespace bv {
 namespace {
 
 constexpr Colorref kBlack = Rgb(0, 0, 0);
-constexpr Colorref kLightLabel = Rgb(200, 200, 200);
-constexpr Colorref kDarkLabel = Rgb(55, 55, 55);
 
 int32_t Clamp32(int64_t v) { return TruncInt(static_cast<double>(v)); }
 
@@ -132,7 +131,8 @@ void DrawLegend(PageContext& ctx, MapSelector selector, MapBounds& b, int kmin, 
     b.left = left - a;
     // A single field has no index step: it shows kmin.
     const float d = fields > 1 ? static_cast<float>(kmax - kmin) / static_cast<float>(fields - 1) : 0.0f;
-    const int32_t lightFields = (fields + 1) / 2;
+    // The lower half's labels are drawn unclipped, the upper half's clipped to their field.
+    const int32_t lowerFields = (fields + 1) / 2;
     for (int32_t i = 0; i < fields; ++i) {
         const Rect field{left - a, b.bottom - TruncInt((i + 1) * step), left - bb, b.bottom - TruncInt(i * step)};
         const int k = std::clamp(kmin + TruncInt(static_cast<float>(i) * d + 0.5f), 0, kPaletteTop);
@@ -140,10 +140,11 @@ void DrawLegend(PageContext& ctx, MapSelector selector, MapBounds& b, int kmin, 
         const std::string label = selector == MapSelector::ResponseOfPair
                                       ? ResponseTimeLabel(k, ctx.in.raw.drtref, ctx.in.raw.imaxdly)
                                       : SensitivityLabel(k);
-        const bool light = i < lightFields;
-        cv.SetTextColor(light ? kLightLabel : kDarkLabel);
+        // Black or white by the field's own colour: a fixed grey per half of the scale was dark on
+        // purple and blue on blue in the colour scale.
+        cv.SetTextColor(LegibleTextOn(ctx.kit.PaletteEntry(k)));
         unsigned flags = textflag::kHCenter | textflag::kVCenter | textflag::kSingleLine;
-        if (light) flags |= textflag::kNoClip;
+        if (i < lowerFields) flags |= textflag::kNoClip;
         DrawTextWithin(cv, field, label, flags);
     }
     cv.SelectPen(ctx.framePen);

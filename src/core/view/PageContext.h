@@ -26,6 +26,11 @@ struct PageContext {
     const Rect& D() const { return view.drawing; }
     int32_t W() const { return view.drawing.Width(); }
     int32_t H() const { return view.drawing.Height(); }
+    // How far texts keep inside the page's edge: on paper the protocol's border is drawn on the
+    // edge, half its pen inside, and a text touching it is hard to read; on screen 2 units.
+    int32_t TextInset() const {
+        return view.paper ? kit.protocolBorderPen.width / 2 + 1 + m.small / 2 : 2;
+    }
 };
 
 }  // namespace bv

@@ -17,8 +17,13 @@ namespace bv {
 
 namespace {
 
-// Texts end inside the page's frame (on paper the border is drawn on its edge).
-int32_t InsideRight(const PageContext& ctx) { return ctx.D().right - 2; }
+// Texts end inside the page's frame, clear of the border on paper.
+int32_t InsideRight(const PageContext& ctx) { return ctx.D().right - ctx.TextInset(); }
+// The user block's small lines only keep clear of the border's line: its date is the longest line
+// of the column and was already at the smallest size it may be fitted to.
+int32_t UserBlockRight(const PageContext& ctx) {
+    return ctx.D().right - (ctx.view.paper ? ctx.kit.protocolBorderPen.width / 2 + 2 : 2);
+}
 
 constexpr Colorref kBlack = Rgb(0, 0, 0);
 constexpr Colorref kOrange = Rgb(255, 128, 0);
@@ -134,6 +139,9 @@ void DrawStatistics(PageContext& ctx) {
     value(FormatLine("%d", f.validHits));
     label("Missed Flashes:");
     value(FormatLine("%d", f.missedFlashes));
+    // Answers too late for the timing window: without them the counts would not add up to the total.
+    label("Outside Window:");
+    value(FormatLine("%d", f.outsideWindow));
     if (f.showsRepeats) {
         cv.SetTextColor(kBlack);
         TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y))}, "Repeats:", right);
@@ -157,7 +165,7 @@ void DrawUserBlock(PageContext& ctx) {
         FormatLine("ID-No. #%i (%i saved ID)", ctx.in.paramSaved.imeasurs, ctx.in.imeassav),
     };
     for (const std::string& line : lines) {
-        TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y))}, line, InsideRight(ctx));
+        TextOutWithin(cv, Point{x, TruncInt(static_cast<double>(y))}, line, UserBlockRight(ctx));
         y += ctx.m.smallStep;
     }
 }

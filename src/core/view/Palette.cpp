@@ -1,5 +1,6 @@
 #include "view/Palette.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -72,6 +73,21 @@ Colorref PaletteColor(int index, bool colour) {
     }
     int g = i * 255 / kPaletteTop;
     return Rgb(g, g, g);
+}
+
+Colorref ChangeColor(int index, bool colour) {
+    const int i = std::clamp(index, 0, kPaletteTop);
+    if (!colour) return PaletteColor(i, false);
+    // Anchors at −1, −½, 0, +½, +1 of the scale.
+    static constexpr std::array<Rgb8, 5> kAnchors = {{
+        {103, 0, 31}, {214, 96, 77}, {240, 240, 240}, {67, 147, 195}, {5, 48, 97}}};
+    const double t = 2.0 * static_cast<double>(i) / kPaletteTop;  // 0 … 2, no change at 1
+    const int segment = std::min(3, static_cast<int>(t * 2.0));
+    const double f = t * 2.0 - segment;
+    const Rgb8& a = kAnchors[static_cast<size_t>(segment)];
+    const Rgb8& b = kAnchors[static_cast<size_t>(segment + 1)];
+    auto mix = [f](uint8_t x, uint8_t y) { return static_cast<int>(std::lround(x + (y - x) * f)); };
+    return Rgb(mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b));
 }
 
 int PaletteIndex(float v) {

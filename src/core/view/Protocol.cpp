@@ -141,7 +141,9 @@ void DrawProtocol(PageContext& ctx) {
 
     cv.SelectFont(ctx.m.TitleFont());
     cv.SetTextColor(kBlack);
-    cv.DrawText(d, "PROTOCOL", textflag::kHCenter | textflag::kTop | textflag::kSingleLine);
+    // Below the border's line, not on it.
+    cv.DrawText(Rect{d.left, d.top + ctx.TextInset(), d.right, d.bottom}, "PROTOCOL",
+                textflag::kHCenter | textflag::kTop | textflag::kSingleLine);
 
     const Pen pen = cv.SelectPen(ctx.kit.protocolBorderPen);
     const Brush brush = cv.SelectBrush(ctx.kit.hollowBrush);

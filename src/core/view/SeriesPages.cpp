@@ -8,6 +8,7 @@
 #include "view/Format.h"
 #include "view/MapPlot.h"
 #include "view/Palette.h"
+#include "view/ReliabilityNote.h"
 #include "view/TextFit.h"
 
 namespace bv {
@@ -104,6 +105,7 @@ Panel SplitPanel(const Layout& l, const Rect& panel) {
 int32_t DrawPanel(Layout& l, const Rect& panel, const std::string& title, const FieldPlot& plot, const CGrafics& kit,
                int32_t fields, const std::function<int(int32_t)>& entry,
                const std::function<std::string(int32_t)>& label, const std::string& unit) {
+    const PlotScale scale = plot.scale;
     Canvas& cv = l.cv;
     cv.SelectFont(l.Bold());
     DrawTextWithin(cv, Rect{panel.left, panel.top, panel.right, panel.top + l.unit}, title,
@@ -115,7 +117,7 @@ int32_t DrawPanel(Layout& l, const Rect& panel, const std::string& title, const 
     if (map.Width() <= 0) return panel.top;
     cv.SelectFont(l.Small());
     DrawPaletteLegend(cv, Rect{p.legend.left, map.top, p.legend.right, map.bottom}, fields, entry, label, unit, kit,
-                      l.lineWidth);
+                      l.lineWidth, scale);
     return map.bottom;
 }
 
@@ -193,6 +195,7 @@ void DrawComparePage(Canvas& canvas, const Rect& page, const ComparePageData& da
 
     FieldPlot diff;
     diff.grid = &c.grid;
+    diff.scale = PlotScale::kChange;
     diff.entries.assign(c.grid.Cells(), -1);
     diff.marked.assign(c.grid.Cells(), false);
     std::vector<double> diffs;
@@ -298,6 +301,7 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
 
     FieldPlot slope;
     slope.grid = &t.grid;
+    slope.scale = PlotScale::kChange;
     slope.entries.assign(t.grid.Cells(), -1);
     slope.marked.assign(t.grid.Cells(), false);
     std::vector<double> slopes;
@@ -323,10 +327,16 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
     l.Line(k.allOrders ? FormatLine("all %lld orders of the tests", static_cast<long long>(k.permutations))
                        : FormatLine("%lld random orders of the tests", static_cast<long long>(k.permutations)),
            l.Text(), x, l.area.right);
-    const bool worse = k.p < kFieldWorseLevel;
-    if (worse) canvas.SetTextColor(kWorse);
-    l.Line(worse ? FormatLine("Getting worse (p < %.2f)", kFieldWorseLevel) : std::string("No significant worsening"),
-           l.Bold(), x, l.area.right);
+    const FieldVerdict verdict = WholeFieldVerdict(k);
+    if (verdict == FieldVerdict::kCannotReach) {
+        // Too few tests for any order to be rare enough: said in full, wrapped beside the map.
+        canvas.SelectFont(l.Bold());
+        l.y = DrawNoteParagraphs(canvas, Rect{x, l.y, l.area.right, l.y + 4 * l.Step(l.Bold())},
+                                 {{WholeFieldText(k, ms.size()), kBlack}}, l.Step(l.Bold()));
+    } else {
+        if (verdict == FieldVerdict::kWorse) canvas.SetTextColor(kWorse);
+        l.Line(WholeFieldText(k, ms.size()), l.Bold(), x, l.area.right);
+    }
     canvas.SetTextColor(kBlack);
     l.y += l.unit;
     l.Line(FormatLine("Cells with a slope: %zu", t.result.cells.size()), l.Text(), x, l.area.right);

@@ -38,7 +38,4 @@ struct TrendPageData {
 void DrawComparePage(Canvas& canvas, const Rect& page, const ComparePageData& data, const CGrafics& kit, bool paper);
 void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, const CGrafics& kit, bool paper);
 
-// Whole-field verdict of the combined test: below this p-value the field counts as worsening.
-inline constexpr double kFieldWorseLevel = 0.05;
-
 }  // namespace bv

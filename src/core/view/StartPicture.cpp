@@ -16,22 +16,33 @@ bool PixelsComplete(const Image& image) {
 
 }  // namespace
 
-void DrawInstructionPicture(Canvas& cv) {
-    constexpr Colorref kPaper = Rgb(255, 255, 255);
-    constexpr Colorref kInk = Rgb(20, 20, 60);
-    constexpr Colorref kAccent = Rgb(64, 64, 255);
-    constexpr Colorref kScreen = Rgb(0, 0, 0);
+void DrawStartPageFrame(Canvas& cv, const char* title, int32_t titleHeight) {
     const Rect all{0, 0, kInstructionPictureWidth, kInstructionPictureHeight};
-    cv.FillRect(all, kPaper);
-    cv.SelectPen(Pen{kAccent, 6, PenStyle::Solid});
+    cv.FillRect(all, Rgb(255, 255, 255));
+    cv.SelectPen(Pen{kStartPageAccent, 6, PenStyle::Solid});
     cv.SelectBrush(Brush::Hollow());
     cv.Rectangle(Rect{4, 4, kInstructionPictureWidth - 4, kInstructionPictureHeight - 4});
     cv.SetTransparentText(true);
-
-    cv.SelectFont(Font{40, true, true});
-    cv.SetTextColor(kAccent);
-    cv.DrawText(Rect{0, 24, kInstructionPictureWidth, 74}, "Visual Field Test",
+    cv.SelectFont(Font{titleHeight, true, true});
+    cv.SetTextColor(kStartPageAccent);
+    cv.DrawText(Rect{0, 24, kInstructionPictureWidth, 74}, title,
                 textflag::kHCenter | textflag::kTop | textflag::kSingleLine);
+}
+
+void DrawStepNumber(Canvas& cv, int32_t left, int32_t top, int number) {
+    const Rect ring{left, top, left + 50, top + 50};
+    cv.SelectPen(Pen{kStartPageAccent, 3, PenStyle::Solid});
+    cv.SelectBrush(Brush::Hollow());
+    cv.Ellipse(ring);
+    cv.SelectFont(Font{30, true, true});
+    cv.SetTextColor(kStartPageAccent);
+    cv.DrawText(ring, std::to_string(number), textflag::kHCenter | textflag::kVCenter | textflag::kSingleLine);
+}
+
+void DrawInstructionPicture(Canvas& cv) {
+    constexpr Colorref kInk = kStartPageInk;
+    constexpr Colorref kScreen = Rgb(0, 0, 0);
+    DrawStartPageFrame(cv, "Visual Field Test", 40);
 
     const char* const steps[] = {
         "Do not squeeze your eyes shut.",
@@ -43,13 +54,7 @@ void DrawInstructionPicture(Canvas& cv) {
     int32_t y = 100;
     for (int i = 0; i < 5; ++i) {
         // The step number in a ring, the text beside it.
-        cv.SelectPen(Pen{kAccent, 3, PenStyle::Solid});
-        cv.SelectBrush(Brush::Hollow());
-        cv.Ellipse(Rect{30, y, 80, y + 50});
-        cv.SelectFont(Font{30, true, true});
-        cv.SetTextColor(kAccent);
-        cv.DrawText(Rect{30, y, 80, y + 50}, std::to_string(i + 1),
-                    textflag::kHCenter | textflag::kVCenter | textflag::kSingleLine);
+        DrawStepNumber(cv, 30, y, i + 1);
         cv.SelectFont(Font{24, false, true});
         cv.SetTextColor(kInk);
         cv.DrawText(Rect{100, y + 4, 652, y + 100}, steps[i], textflag::kLeft | textflag::kTop);

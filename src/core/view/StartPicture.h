@@ -16,6 +16,13 @@ inline constexpr int32_t kInstructionPictureHeight = 658;
 // instructions and a small sketch of the test screen.
 void DrawInstructionPicture(Canvas& canvas);
 
+// What the start pages share: their ink colours, the white page with its frame and centred
+// title (font `titleHeight`), and a step's number in its 50 × 50 ring at `left`, `top`.
+inline constexpr Colorref kStartPageInk = Rgb(20, 20, 60);
+inline constexpr Colorref kStartPageAccent = Rgb(64, 64, 255);
+void DrawStartPageFrame(Canvas& canvas, const char* title, int32_t titleHeight);
+void DrawStepNumber(Canvas& canvas, int32_t left, int32_t top, int number);
+
 // The rectangle the picture takes in `drawing`: as large as fits, centred along the other axis.
 Rect FitStartPicture(const Rect& drawing, int32_t pictureWidth, int32_t pictureHeight);
 

@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <QPrinter>
 
+#include <filesystem>
+#include <system_error>
+
 #include "document/AppState.h"
 #include "document/Document.h"
 #include "gui/app/AppInfo.h"
@@ -62,9 +65,13 @@ CBlinkvaleApp::~CBlinkvaleApp() {
 }
 
 bool CBlinkvaleApp::InitInstance(const QStringList& arguments) {
-    recent_ = std::make_unique<RecentFiles>();
+    // Only the user's own default profile takes over the list an earlier version kept for all.
+    recent_ = std::make_unique<RecentFiles>(FolderOf(settingsPath_),
+                                            options_.settingsPath.empty() && !SettingsFolderFromEnvironment());
     recovery_ = std::make_unique<RecoveryCopies>(FolderOf(settingsPath_), *prompt_);
     state_->theParam.progdir = ProgramFolder();
+    std::error_code ec;
+    firstStart_ = !std::filesystem::exists(settingsPath_, ec) && !ec;
     state_->LoadSettings();
 
     frame_ = std::make_unique<CMainFrame>(*this);

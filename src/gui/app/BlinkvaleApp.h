@@ -66,6 +66,8 @@ public:
     RecentFiles& Recent() { return *recent_; }
     RecoveryCopies& Recovery() { return *recovery_; }
     const std::string& SettingsPath() const { return settingsPath_; }
+    // There was no settings file when the program started: a first start, with its start page.
+    bool FirstStart() const { return firstStart_; }
     // The printer with the user's print setup; made when first needed.
     QPrinter& Printer();
     // The page of the print setup (A4 portrait until a printer was set up).
@@ -90,6 +92,7 @@ private:
     GuiPrompt* prompt_;
     PosixSystemInfo system_;
     std::string settingsPath_;
+    bool firstStart_ = false;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<RecentFiles> recent_;
     std::unique_ptr<RecoveryCopies> recovery_;

@@ -48,6 +48,7 @@
 #include "gui/view/RunHost.h"
 #include "platform/Clock.h"
 #include "qtcanvas/PageRender.h"
+#include "view/FirstStartPicture.h"
 
 namespace bv::gui {
 namespace {
@@ -106,7 +107,8 @@ CMainFrame::CMainFrame(CBlinkvaleApp& app) : app_(app), screen_(PrimaryScreenRec
         if (text.isEmpty()) statusBar()->showMessage(QStringLiteral("Ready"));
     });
 
-    picture_ = RenderInstructionPicture();
+    firstStartPage_ = app_.FirstStart();
+    picture_ = firstStartPage_ ? RenderStartPage(DrawFirstStartPicture) : RenderInstructionPicture();
     UpdateCommandUI();
 }
 
@@ -177,6 +179,9 @@ void CMainFrame::CreateActions() {
     actions_.readingResults = make(QStringLiteral("&Reading the Results"),
                                    QStringLiteral("What the maps, the figures and the fixation boxes mean"),
                                    [this] { OnReadingResults(); });
+    actions_.takingTest = make(QStringLiteral("&Taking a Test"),
+                               QStringLiteral("How to set up, sit, cover one eye and answer, from the first start on"),
+                               [this] { OnTakingTest(); });
     // The status texts name the command, then (after the line break) its short tip.
     actions_.acquisition = make(QStringLiteral("&Acquisition..."),
                                 QStringLiteral("Set Data Acquisition Parameter for Measurements"), [this] { OnAcquisition(); });
@@ -267,6 +272,7 @@ void CMainFrame::CreateMenus() {
     RebuildWindowMenu();
 
     auto* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(actions_.takingTest);
     help->addAction(actions_.readingResults);
     help->addSeparator();
     help->addAction(actions_.about);
@@ -353,6 +359,18 @@ CChildFrame* CMainFrame::AddChild(std::unique_ptr<CBlinkvaleDoc> doc, const QStr
 }
 
 CChildFrame* CMainFrame::OnFileNew() {
+    // There is one empty new document at a time, the one a test starts in: New brings it to the
+    // front wherever it is hidden (behind a measurement, minimised) instead of doing nothing.
+    for (CChildFrame* child : Children()) {
+        if (child->Document().m_noMeasurement == 1 && child->Document().m_acceptsMeasurement == 1) {
+            if (child->isMinimized()) child->showNormal();
+            area_->setActiveSubWindow(child);
+            child->raise();
+            child->View().setFocus();
+            UpdateCommandUI();
+            return child;
+        }
+    }
     auto doc = std::make_unique<CBlinkvaleDoc>(app_.State());
     if (!doc->OnNewDocument(static_cast<double>(SteadyClock().Frequency()))) return nullptr;
     return AddChild(std::move(doc), QStringLiteral("%1%2").arg(QString::fromLatin1(kDocumentBaseName)).arg(++untitled_));
@@ -575,8 +593,14 @@ void CMainFrame::OnReadingResults() {
     dialog.exec();
 }
 
+void CMainFrame::OnTakingTest() {
+    CResultsHelpDlg dialog(this, HelpPage::kTakingATest);
+    dialog.exec();
+}
+
 void CMainFrame::OnCryptography() {
     AppState& state = app_.State();
+    state.PickUpSettings();
     CPrivacyDlg dialog(state.theParam, state.sessionPassword, app_.Prompt(), this);
     if (dialog.exec() != QDialog::Accepted) return;
     ApplyPrivacyChoice(state, dialog.Choice());
@@ -590,12 +614,14 @@ CBlinkvaleDoc* CMainFrame::ActiveDocument() const {
 }
 
 void CMainFrame::OnAcquisition() {
+    app_.State().PickUpSettings();  // what `settings set` changed meanwhile shows
     CAcqDlgReg sheet(app_.State(), ActiveDocument(), app_.Prompt(), this);
     sheet.exec();
     UpdateCommandUI();
 }
 
 void CMainFrame::OnDataAnalysis() {
+    app_.State().PickUpSettings();
     CAnaDlgReg sheet(app_.State(), ActiveDocument(), app_.Prompt(), this);
     // A re-evaluated measurement is repainted at once, while the sheet stays open.
     connect(&sheet, &CAnaDlgReg::measurementChanged, this, [this] { UpdateAllViews(); });
@@ -606,6 +632,7 @@ void CMainFrame::OnDataAnalysis() {
 
 void CMainFrame::OnCalibrateScreen() {
     CBlinkvaleDoc* active = ActiveDocument();
+    app_.State().PickUpSettings();
     const AnalysisSheetData data = FillAnalysisSheet(app_.State(), active);
     if (data.calibrationLocked) {
         // Said before the person holds up a card, not after.
@@ -623,6 +650,7 @@ void CMainFrame::OnCalibrateScreen() {
 }
 
 void CMainFrame::OnGrafics() {
+    app_.State().PickUpSettings();
     CGfxDlgReg sheet(app_.State(), ActiveDocument(), app_.Prompt(), this);
     connect(&sheet, &CGfxDlgReg::layoutChanged, this, [this] { UpdateAllViews(); });
     sheet.exec();
@@ -631,6 +659,7 @@ void CMainFrame::OnGrafics() {
 }
 
 void CMainFrame::OnResetParameter() {
+    app_.State().PickUpSettings();  // the reset acts on the settings as they stand
     CResetDlg dialog(ActiveChild() != nullptr, this);
     if (dialog.exec() != QDialog::Accepted) return;
     ResetParameters(app_.State(), ActiveDocument(), dialog.Choice());

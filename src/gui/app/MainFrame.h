@@ -31,8 +31,10 @@ public:
     CBlinkvaleApp& App() const { return app_; }
     // The full rectangle of the primary monitor, taken once at construction.
     const ScreenRect& ScreenRectangle() const { return screen_; }
-    // The instruction picture, drawn once when the window is made.
+    // The instruction picture, drawn once when the window is made; at a first start the page of
+    // the first start's three steps (FirstStartPage).
     const Image& InstructionPicture() const { return picture_; }
+    bool FirstStartPage() const { return firstStartPage_; }
 
     // Document windows in the order they were made, without those already closing.
     std::vector<CChildFrame*> Children() const;
@@ -42,7 +44,8 @@ public:
     QMdiArea* Area() const { return area_; }
     QString DocumentTitle(const CBlinkvaleDoc& doc) const;
 
-    // File commands. OnFileNew makes nothing while an empty new document exists.
+    // File commands. OnFileNew brings the empty new document to the front while there is one
+    // (a program has one at a time), else makes one; the window, or none when it failed.
     CChildFrame* OnFileNew();
     void OnFileOpen();
     // Opens `path`, or activates its window when it is open already; nothing (the reasons shown)
@@ -63,6 +66,7 @@ public:
     void OnExportDicom();
     void OnAbout();
     void OnReadingResults();
+    void OnTakingTest();
     void OnCryptography();
     void OnShowColorTable();
     void OnShowFlashGrid();
@@ -117,6 +121,7 @@ public:
         QAction* tile = nullptr;
         QAction* about = nullptr;
         QAction* readingResults = nullptr;
+        QAction* takingTest = nullptr;
         QAction* acquisition = nullptr;
         QAction* dataAnalysis = nullptr;
         QAction* calibrate = nullptr;
@@ -152,6 +157,7 @@ private:
     QMenu* windowMenu_ = nullptr;
     QMenu* configMenu_ = nullptr;
     bool autoTile_ = false;
+    bool firstStartPage_ = false;
     int untitled_ = 0;
 };
 

@@ -10,6 +10,8 @@
 
 #include "platform/Prompt.h"
 
+class QWidget;
+
 namespace bv::gui {
 
 enum class SaveAnswer { Yes, No, Cancel };
@@ -33,6 +35,11 @@ public:
     virtual std::optional<std::string> AskExportPath(const std::string& proposedName) = 0;
     // Where File > Export DICOM writes; nothing when cancelled.
     virtual std::optional<std::string> AskDicomExportPath(const std::string& proposedName) = 0;
+    // A message about one field of a window, shown beside the field rather than over it.
+    virtual void ShowFieldMessage(const std::string& text, const std::string& title, MessageIcon icon, QWidget* field) {
+        (void)field;
+        ShowMessage(text, title, icon);
+    }
     // The update notice, modal: a new version with the link to the site, or an information
     // text without it.
     virtual void ShowUpdateNotice(const std::string& text, bool showLink) = 0;

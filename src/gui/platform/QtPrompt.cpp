@@ -10,21 +10,9 @@
 #include "gui/app/AppInfo.h"
 #include "gui/app/UpdateDlg.h"
 #include "gui/document/PasswdDlg.h"
+#include "gui/platform/FieldMessage.h"
 
 namespace bv::gui {
-namespace {
-
-QMessageBox::Icon ToQtIcon(MessageIcon icon) {
-    switch (icon) {
-        case MessageIcon::Information: return QMessageBox::Information;
-        case MessageIcon::Exclamation: return QMessageBox::Warning;
-        case MessageIcon::Warning: return QMessageBox::Warning;
-        case MessageIcon::Error: return QMessageBox::Critical;
-    }
-    return QMessageBox::NoIcon;
-}
-
-}  // namespace
 
 std::string ToLocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -39,6 +27,11 @@ void QtPrompt::ShowMessage(const std::string& text, const std::string& title, Me
                     parent_);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+void QtPrompt::ShowFieldMessage(const std::string& text, const std::string& title, MessageIcon icon, QWidget* field) {
+    if (field == nullptr) return ShowMessage(text, title, icon);
+    ShowMessageBesideField(QString::fromStdString(text), QString::fromStdString(title), icon, field);
 }
 
 namespace {

@@ -18,6 +18,7 @@ public:
     QWidget* Parent() const { return parent_; }
 
     void ShowMessage(const std::string& text, const std::string& title, MessageIcon icon) override;
+    void ShowFieldMessage(const std::string& text, const std::string& title, MessageIcon icon, QWidget* field) override;
     std::optional<std::string> AskPassword(bool showWarning) override;
     std::optional<std::string> AskPasswordAfterFailedSeal() override;
     std::optional<std::string> AskNewPassword() override;

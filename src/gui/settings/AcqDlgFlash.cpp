@@ -43,6 +43,7 @@ CAcqDlgFlash::CAcqDlgFlash(QWidget* parent) : SheetPage(QStringLiteral("Flash Vi
     for (int i = 0; i < 4; ++i) {
         setGrid->addWidget(set->button(i), 0, i + 1);
         QLineEdit* width = AddEdit("iflashwidth" + std::to_string(i + 1));
+        width->setAccessibleName(QStringLiteral("Flash Linewidth (%1)").arg(set->button(i)->text()));
         setGrid->addWidget(width, 3, i + 1);
     }
     for (int i = 0; i < 4; ++i) {

@@ -7,6 +7,7 @@
 #include "gui/settings/AnaDlgCalib.h"
 #include "gui/settings/AnaDlgIntg.h"
 #include "gui/settings/AnaDlgTiming.h"
+#include "params/FieldRules.h"
 
 namespace bv::gui {
 
@@ -56,11 +57,10 @@ bool CAnaDlgReg::ApplySheet(CParam& values) {
     integration_->Take(data_);
     switch (ApplyAnalysisSheet(app_, active_, data_, AnyPageModified())) {
         case AnalysisApply::TimeGateClamped:
-            // Nothing applied this time; the sheet still closes with OK.
-            values.dtgate = data_.values.dtgate;
-            prompt_.ShowMessage("Time Gate Range allowed 0.1 - 1.0", "Info", MessageIcon::Information);
-            calib_->Show(data_);
-            return true;
+            // Refused like any wrong field: the sheet stays open on it and nothing is lost.
+            ShowFieldMessage(std::string(FindFieldRule("dtgate")->applyMessage), timing_->Edit("dtgate"), "Info",
+                             MessageIcon::Information);
+            return false;
         case AnalysisApply::NothingToApply:
             return true;
         case AnalysisApply::Applied:

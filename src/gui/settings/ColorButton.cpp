@@ -4,6 +4,8 @@
 #include <QPainter>
 #include <QStyleOptionButton>
 
+#include "view/Contrast.h"
+
 namespace bv::gui {
 
 CColorButton::CColorButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
@@ -48,7 +50,8 @@ void CColorButton::paintEvent(QPaintEvent*) {
         painter.setPen(dotted);
         painter.drawRect(face.adjusted(2, 2, -3, -3));
     }
-    painter.setPen(Qt::black);
+    // Black or white, whichever stands out from the colour: black on a black background was invisible.
+    painter.setPen(ToQColor(LegibleTextOn(colour_)));
     painter.drawText(face.translated(down ? 1 : 0, down ? 1 : 0), Qt::AlignCenter, text());
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // A colour button of the settings pages: its face filled with the colour it holds, a raised
-// edge (sunken while pressed) and its caption in black on the colour. A click opens the system
+// edge (sunken while pressed) and its caption in black or white, whichever stands out from the colour. A click opens the system
 // colour chooser, starting at black; OK there takes the chosen colour. Every click counts as a
 // change of the page, the chooser cancelled or not.
 

@@ -64,7 +64,8 @@ bool SettingsSheet::AnyPageModified() const {
     return false;
 }
 
-void SettingsSheet::ShowFieldMessage(const std::string& message, QWidget* field) {
+void SettingsSheet::ShowFieldMessage(const std::string& message, QWidget* field, const std::string& title,
+                                     MessageIcon icon) {
     for (SheetPage* page : pages_) {
         if (page->isAncestorOf(field) && tabs_->currentWidget() != page) {
             switchingBack_ = true;
@@ -73,9 +74,15 @@ void SettingsSheet::ShowFieldMessage(const std::string& message, QWidget* field)
             switchingBack_ = false;
         }
     }
-    prompt_.ShowMessage(message, "Blinkvale", MessageIcon::Exclamation);
-    field->setFocus();
-    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+    auto focusField = [field] {
+        field->setFocus(Qt::OtherFocusReason);
+        if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
+    };
+    // Focused before the message too: the window gives the focus back to it when the box closes.
+    focusField();
+    const QString name = field->accessibleName();
+    prompt_.ShowFieldMessage(name.isEmpty() ? message : name.toStdString() + ": " + message, title, icon, field);
+    focusField();
 }
 
 bool SettingsSheet::ReadPage(SheetPage* page, CParam& values) {

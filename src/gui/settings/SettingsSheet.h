@@ -1,7 +1,8 @@
 #pragma once
 // A modal settings sheet: its pages as tabs, and OK, Cancel and Apply. Leaving a page, Apply and
-// OK read and check the page's fields; at the first failure the sheet's message is shown, the
-// failing field gets the keyboard focus and nothing is applied. Apply is enabled by a change and
+// OK read and check the page's fields; at the first failure (or a value the apply step refuses)
+// the sheet stays open, shows the failing field's page with the field's message, and the field
+// gets the keyboard focus; nothing is applied and every other edit stays. Apply is enabled by a change and
 // keeps the sheet open; Cancel applies nothing further.
 
 #include <QDialog>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "params/Param.h"
+#include "platform/Prompt.h"
 
 class QDialogButtonBox;
 class QPushButton;
@@ -43,8 +45,10 @@ protected:
     // The keyboard starts in the first field of the page on show.
     void showEvent(QShowEvent* event) override;
     void AddPage(SheetPage* page);
-    // Shows the message of a field and puts the focus on it, on its page.
-    void ShowFieldMessage(const std::string& message, QWidget* field);
+    // Shows the message of a field, named by its caption and placed beside it, and puts the
+    // focus on the field, on its page; every other field keeps what was typed.
+    void ShowFieldMessage(const std::string& message, QWidget* field, const std::string& title = "Blinkvale",
+                          MessageIcon icon = MessageIcon::Exclamation);
     // The sheet's apply step, run by Apply and OK after every page was read into `values`.
     // False keeps the sheet open (a message was shown).
     virtual bool ApplySheet(CParam& values) = 0;

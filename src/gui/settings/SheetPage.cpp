@@ -14,6 +14,16 @@
 
 namespace bv::gui {
 
+QString PlainCaption(QString caption) {
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(QLatin1Char('&'));
+    caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    caption = caption.simplified();
+    // "Time Gating ... __OR__": the alternative belongs to the page's layout, not to the field.
+    if (caption.endsWith(QLatin1String("__OR__"))) caption = caption.chopped(6).trimmed();
+    return caption;
+}
+
 SheetPage::SheetPage(const QString& title, QWidget* parent) : QWidget(parent), title_(title) {}
 
 void SheetPage::MarkChanged() {
@@ -94,6 +104,8 @@ QLineEdit* SheetPage::AddRow(QGridLayout* grid, int row, const QString& caption,
     label->setWordWrap(true);
     QLineEdit* edit = AddEdit(key);
     label->setBuddy(edit);
+    // The field's name in messages about it (and for screen readers).
+    edit->setAccessibleName(PlainCaption(caption));
     grid->addWidget(label, row, 0);
     grid->addWidget(edit, row, 1);
     return edit;

@@ -23,6 +23,9 @@ namespace bv::gui {
 
 class CColorButton;
 
+// A caption as plain text: no mnemonic marks, one line, without the page's "__OR__".
+QString PlainCaption(QString caption);
+
 class SheetPage : public QWidget {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 
 #include <ctime>
 
+#include "compare/EyeComment.h"
 #include "gui/app/AppInfo.h"
 #include "gui/app/BlinkvaleApp.h"
 #include "gui/app/MainFrame.h"
@@ -50,7 +51,11 @@ CStimulusRunHost::CStimulusRunHost(CBlinkvaleApp& app)
         if (view_ && view_->ColorTable()) view_->SetColorTable(false);
     };
     window_->updateViews = [this](CBlinkvaleDoc& doc) { UpdateViews(doc); };
-    window_->runEvaluated = [this](CBlinkvaleDoc& doc) { app_.Recovery().Keep(doc); };
+    window_->runEvaluated = [this](CBlinkvaleDoc& doc) {
+        // A comment without the eye gets the one the run's located blind spot shows.
+        NameLocatedEye(doc);
+        app_.Recovery().Keep(doc);
+    };
 }
 
 CStimulusRunHost::~CStimulusRunHost() {

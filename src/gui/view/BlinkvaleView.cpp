@@ -1,6 +1,8 @@
 #include "gui/view/BlinkvaleView.h"
 
 #include <QKeyEvent>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPainter>
@@ -18,6 +20,7 @@
 #include "gui/view/RunHost.h"
 #include "qtcanvas/PageRender.h"
 #include "qtcanvas/QtCanvas.h"
+#include "testrun/RunController.h"
 #include "view/Grafics.h"
 #include "view/MeasurementPage.h"
 #include "view/PageInput.h"
@@ -41,6 +44,8 @@ CBlinkvaleView::CBlinkvaleView(CBlinkvaleDoc& doc, CMainFrame& frame, QWidget* p
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMinimumSize(64, 48);
+    // The first start's buttons show the pointing hand.
+    setMouseTracking(true);
 }
 
 void CBlinkvaleView::SetColorTable(bool on) {
@@ -100,6 +105,34 @@ void CBlinkvaleView::mouseDoubleClickEvent(QMouseEvent* event) {
     QWidget::mouseDoubleClickEvent(event);
 }
 
+FirstStartStep CBlinkvaleView::StepUnder(int x, int y) const {
+    if (!frame_.FirstStartPage() || doc_.m_noMeasurement == 0 || colorTable_) return FirstStartStep::kNone;
+    return FirstStartStepAt(Rect{0, 0, width(), height()}, Point{x, y});
+}
+
+void CBlinkvaleView::mousePressEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    const FirstStartStep step = event->button() == Qt::LeftButton ? StepUnder(at.x(), at.y()) : FirstStartStep::kNone;
+    if (step == FirstStartStep::kNone) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    // The command is for this window's document.
+    if (auto* child = qobject_cast<QMdiSubWindow*>(parentWidget())) frame_.Area()->setActiveSubWindow(child);
+    switch (step) {
+        case FirstStartStep::kCalibrate: frame_.OnCalibrateScreen(); break;
+        case FirstStartStep::kCoverEye: frame_.OnComment(); break;
+        case FirstStartStep::kStartTest: OnStartRequest(); break;
+        case FirstStartStep::kNone: break;
+    }
+}
+
+void CBlinkvaleView::mouseMoveEvent(QMouseEvent* event) {
+    const QPoint at = event->position().toPoint();
+    setCursor(StepUnder(at.x(), at.y()) != FirstStartStep::kNone ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    QWidget::mouseMoveEvent(event);
+}
+
 void CBlinkvaleView::OnStartRequest() {
     CBlinkvaleApp& app = frame_.App();
     RunHost* host = app.Runs();
@@ -109,7 +142,7 @@ void CBlinkvaleView::OnStartRequest() {
     }
     GuiPrompt& prompt = app.Prompt();
     if (doc_.m_acceptsMeasurement == 0) {
-        prompt.ShowMessage("Activate one New Document Window to start!", "Activation Error", MessageIcon::Exclamation);
+        prompt.ShowMessage(kMsgActivate, kMsgActivationTitle, MessageIcon::Exclamation);
         return;
     }
     if (doc_.m_noMeasurement == 0) {

@@ -3,13 +3,15 @@
 // code through the Qt canvas — the instruction picture while there is no measurement, the
 // measurement page, or the colour-code table on request — on the screen, the printer, the print
 // preview and into PDF. Its keys: SPACE (and a left double click) start a run, C shows the colour
-// table and Esc hides it, F and O show the flash grid, P opens the print preview.
+// table and Esc hides it, F and O show the flash grid, P opens the print preview. On the first
+// start's page a click on a step's button runs that step's command.
 
 #include <QWidget>
 
 #include <string>
 
 #include "qtcanvas/PageRender.h"
+#include "view/FirstStartPicture.h"
 
 class QPrinter;
 
@@ -56,8 +58,13 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    // The first start's page: a click on a step's button runs its command.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // The first start's step whose button is under `x`, `y`; kNone on any other page.
+    FirstStartStep StepUnder(int x, int y) const;
     PageDrawer Drawer();
     // The page on `canvas`: `area` is the client rectangle on screen or the printable page.
     void Draw(Canvas& canvas, const Rect& area, bool paper);

@@ -4,8 +4,10 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 
+#include "gui/view/WindowFit.h"
 #include "qtcanvas/QtCanvas.h"
 
 namespace bv::gui {
@@ -38,9 +40,21 @@ void ShowPrintPreview(QPrinter& printer, const PageDrawer& draw, GuiPrompt& prom
     QPrintPreviewDialog preview(&printer, parent);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, parent,
                      [&](QPrinter* p) { PaintOnPrinter(*p, draw, prompt); });
+    FitPreview(preview, parent);
     busy = true;
     preview.exec();
     busy = false;
+}
+
+}  // namespace bv::gui
+
+namespace bv::gui {
+
+void FitPreview(QPrintPreviewDialog& preview, QWidget* parent) {
+    // In the dialog's default size the fitted page showed at 39 %. A page is taller than wide: as
+    // tall as the screen lets it be, and the whole page in view.
+    PlaceOnScreen(preview, QSize(1100, 1400), parent);
+    if (auto* view = preview.findChild<QPrintPreviewWidget*>()) view->fitInView();
 }
 
 }  // namespace bv::gui

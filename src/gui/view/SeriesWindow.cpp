@@ -10,7 +10,9 @@
 #include <cctype>
 
 #include "gui/app/BlinkvaleApp.h"
+#include "gui/platform/QtPrompt.h"
 #include "gui/view/PrinterPaint.h"
+#include "gui/view/WindowFit.h"
 #include "qtcanvas/QtCanvas.h"
 
 namespace bv::gui {
@@ -43,6 +45,26 @@ std::string LowerTail(const std::string& path, size_t n) {
     return tail;
 }
 
+// While it lives, the program's own prompt opens its dialogs over `window`, not over the main
+// window (a scripted prompt of the tests has no windows).
+class PromptOver {
+public:
+    PromptOver(GuiPrompt& prompt, QWidget* window) : own_(dynamic_cast<QtPrompt*>(&prompt)) {
+        if (own_ == nullptr) return;
+        previous_ = own_->Parent();
+        own_->SetParent(window);
+    }
+    ~PromptOver() {
+        if (own_ != nullptr) own_->SetParent(previous_);
+    }
+    PromptOver(const PromptOver&) = delete;
+    PromptOver& operator=(const PromptOver&) = delete;
+
+private:
+    QtPrompt* own_;
+    QWidget* previous_ = nullptr;
+};
+
 // The PNG as a window of the usual size shows the page.
 constexpr int kPngWidth = 1600, kPngHeight = 1000;
 
@@ -65,7 +87,8 @@ CSeriesWindow::CSeriesWindow(CBlinkvaleApp& app, const QString& title, std::stri
     QAction* close = file->addAction(QStringLiteral("&Close"), this, [this] { this->close(); });
     close->setShortcuts({QKeySequence::Close, QKeySequence(Qt::Key_Escape)});
     statusBar();
-    resize(1100, 760);
+    // Whole on the screen of the main window, even one smaller than the page's usual size.
+    PlaceOnScreen(*this, QSize(1100, 760), parent);
     page->setFocus();
 }
 
@@ -99,18 +122,32 @@ bool CSeriesWindow::SaveAs(const std::string& path) {
 }
 
 void CSeriesWindow::OnSaveAs() {
-    const std::optional<std::string> path = app_.Prompt().AskPagePath(baseName_ + ".pdf");
-    if (path) SaveAs(*path);
+    {
+        const PromptOver over(app_.Prompt(), this);
+        const std::optional<std::string> path = app_.Prompt().AskPagePath(baseName_ + ".pdf");
+        if (path) SaveAs(*path);
+    }
+    // The dialogs belong to the program's prompt: when one closes, the window system may give the
+    // focus to the main window, which then hid this page behind it.
+    BringToFront(*this);
 }
 
 void CSeriesWindow::OnPrint() {
     bool busy = false;
-    PrintWithDialog(app_.Printer(), draw_, app_.Prompt(), this, busy);
+    {
+        const PromptOver over(app_.Prompt(), this);
+        PrintWithDialog(app_.Printer(), draw_, app_.Prompt(), this, busy);
+    }
+    BringToFront(*this);
 }
 
 void CSeriesWindow::OnPrintPreview() {
     bool busy = false;
-    ShowPrintPreview(app_.Printer(), draw_, app_.Prompt(), this, busy);
+    {
+        const PromptOver over(app_.Prompt(), this);
+        ShowPrintPreview(app_.Printer(), draw_, app_.Prompt(), this, busy);
+    }
+    BringToFront(*this);
 }
 
 void CSeriesWindow::PrintOn(QPrinter& printer) { PaintOnPrinter(printer, draw_, app_.Prompt()); }
