@@ -709,6 +709,96 @@ class HonestAnswersTest(CliCase):
             self.assertIn("Visible to every user in the process list", line)
 
 
+class StrongCipherTest(CliCase):
+    """The strong encipherment through the tool: a measurement moves between plain, compatible
+    and strong without losing a field, and a strong file that is wrong in any way gives nothing."""
+
+    def fields(self, path, password=None):
+        got = self.info_json(path, *(["--password", password] if password else []))
+        return got["param"], got["raw"], got["header"]
+
+    def convert(self, src, dst, *args):
+        rc, out, err = self.run_cli(["convert", src, self.path(dst)] + list(args))
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(out, "")
+        return self.path(dst), err
+
+    def test_round_trips_keep_every_field(self):
+        param, raw, _ = self.fields(self.measurement)
+        compatible, err = self.convert(self.measurement, "c.vft", "--encrypt", "--new-password", "pw one")
+        self.assertIn("with the compatible encryption of version 103", err)
+        strong, err = self.convert(compatible, "s.vft", "--password", "pw one", "--cipher", "strong")
+        self.assertIn("with the strong encryption", err)
+        back, _ = self.convert(strong, "b.vft", "--password", "pw one", "--cipher", "compatible")
+        kept, _ = self.convert(strong, "k.vft", "--password", "pw one")   # a strong IN stays strong
+        plain, _ = self.convert(strong, "p.vft", "--password", "pw one", "--plain")
+        for path, version in ((compatible, 103), (strong, 200), (back, 103), (kept, 200), (plain, 103)):
+            with self.subTest(path=os.path.basename(path)):
+                p, r, h = self.fields(path, None if path == plain else "pw one")
+                self.assertEqual(h["version"], version)
+                self.assertEqual(r, raw)
+                # The stored set says whether the file was enciphered; nothing else differs.
+                self.assertEqual({k: v for k, v in p.items() if k != "iencrypt"},
+                                 {k: v for k, v in param.items() if k != "iencrypt"})
+        _, _, h = self.fields(strong, "pw one")
+        self.assertGreaterEqual(h["kdf_passes"], 2)
+        self.assertGreaterEqual(h["kdf_memory_bytes"], 64 << 20)
+
+    def test_a_wrong_or_changed_strong_file_gives_nothing(self):
+        strong, _ = self.convert(self.measurement, "s.vft", "--encrypt", "--cipher", "strong",
+                                 "--new-password", "pw")
+        data = self.read(strong)
+        cases = {"wrong-password": (data, "pW"), "appended": (data + b"\0", "pw"),
+                 "truncated": (data[:-1], "pw")}
+        for offset in (9, 30, 60, 100, len(data) // 2, len(data) - 1):
+            changed = bytearray(data)
+            changed[offset] ^= 0x04
+            cases["flipped-%d" % offset] = (bytes(changed), "pw")
+        for name, (content, password) in cases.items():
+            with self.subTest(case=name):
+                path = self.put(name + ".vft", content)
+                for command in (["info", path], ["export", path, "--format", "csv"]):
+                    rc, out, err = self.run_cli(command + ["--password", password])
+                    self.assertNotEqual(rc, 0, err)
+                    self.assertEqual(out, "")
+                    self.assertIn(path + ": ", err)
+                rc, _, _ = self.run_cli(["convert", path, self.path(name + "-out.vft"), "--password", password])
+                self.assertNotEqual(rc, 0)
+                self.assertFalse(os.path.exists(self.path(name + "-out.vft")))
+        rc, _, err = self.run_cli(["info", self.put("w.vft", data), "--password", "nope"])
+        self.assertEqual(rc, 3, err)
+        self.assertIn("Wrong password, or the file was changed after it was saved.", err)
+        self.assertNotIn("WRONG PASSWORD", err)
+
+    def test_cipher_choice_is_refused_where_it_cannot_apply(self):
+        for args, message in ((["--plain", "--cipher", "strong"], "--cipher goes with an encrypted OUT"),
+                              (["--cipher", "strong"], "--cipher goes with --encrypt"),
+                              (["--encrypt", "--new-password", "x", "--cipher", "weak"], "--cipher")):
+            with self.subTest(args=args):
+                out = self.path("o.vft")
+                rc, _, err = self.run_cli(["convert", self.measurement, out] + args)
+                self.assertNotEqual(rc, 0)
+                self.assertIn(message, err)
+                self.assertFalse(os.path.exists(out))
+
+    def test_simulate_follows_the_settings_file(self):
+        config = self.path("cfg")
+        os.makedirs(config)
+        env = {"BLINKVALE_CONFIG_DIR": config}
+        rc, _, err = self.run_cli(["settings", "set", "iencrypt=1", "icipher=1"], env_extra=env)
+        self.assertEqual(rc, 0, err)
+        out = self.path("sim.vft")
+        rc, _, err = self.run_cli(["simulate", "-o", out, "--seed", "3", "--password", "sim pw"], env_extra=env)
+        self.assertEqual(rc, 0, err)
+        self.assertEqual(self.read(out)[8:12], (200).to_bytes(4, "little"))
+        rc, _, err = self.run_cli(["settings", "set", "icipher=2"], env_extra=env)
+        self.assertNotEqual(rc, 0)
+        self.assertIn("0 (the compatible encryption of version-103 files) or 1 (the strong one) expected", err)
+        rc, _, err = self.run_cli(["simulate", "-o", self.path("x.vft"), "--set", "icipher=1"], env_extra=env)
+        self.assertEqual(rc, 1)
+        self.assertIn("icipher cannot be set for one test", err)
+
+
 if __name__ == "__main__":
     CLI = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

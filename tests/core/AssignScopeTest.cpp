@@ -31,6 +31,14 @@ TEST(AssignScope, SettingsFileRefusesKeysEveryReadReplaces) {
     EXPECT_TRUE(SettingsFileAssign("fdisthead=50").ok);
 }
 
+TEST(AssignScope, TheCipherIsOneOfTheTwo) {
+    EXPECT_TRUE(SettingsFileAssign("icipher=0").ok);
+    EXPECT_TRUE(SettingsFileAssign("icipher=1").ok);
+    const Status s = SettingsFileAssign("icipher=2");
+    EXPECT_FALSE(s.ok);
+    EXPECT_EQ(s.message, "icipher=2: 0 (the compatible encryption of version-103 files) or 1 (the strong one) expected.");
+}
+
 TEST(AssignScope, IdnumbrMustBeADateStamp) {
     struct Case {
         const char* value;
@@ -52,7 +60,7 @@ TEST(AssignScope, IdnumbrMustBeADateStamp) {
 
 TEST(AssignScope, OneTestRefusesWhatTheRunTheSaveOrTheProgramDecides) {
     for (const char* key : {"imeasurs", "imeassav", "njump", "proc_freq", "fpixpcm", "fshrink", "idnumbr", "blnkvers",
-                            "defdirectory", "iencrypt", "isesspwd", "banonym", "bcommnt"}) {
+                            "defdirectory", "iencrypt", "icipher", "isesspwd", "banonym", "bcommnt"}) {
         const Status s = CheckOneTestAssignment(std::string(key) + "=1");
         EXPECT_FALSE(s.ok) << key;
         EXPECT_EQ(s.message.rfind(std::string(key) + " cannot be set for one test: ", 0), 0u) << s.message;

@@ -28,13 +28,18 @@ constexpr std::string_view kEncryption =
     "set iencrypt=1` (BLINKVALE_CONFIG_DIR chooses another settings folder), or encipher the saved file with "
     "`convert --encrypt`";
 
+constexpr std::string_view kCipher =
+    "the save enciphers as the program's settings say, not as one test is given: choose it with `settings "
+    "set icipher=1` (BLINKVALE_CONFIG_DIR chooses another settings folder), or encipher the saved file with "
+    "`convert --encrypt --cipher strong`";
+
 constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kReplacedOnRead = {{
     {"usersave", "the program replaces it with the current user's name on every read of the settings file"},
     {"ipsavedaddr", "the program replaces it with this computer's address on every read of the settings file"},
     {"defdirectory", "the program empties it on every read of the settings file"},
 }};
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kNotForOneTest = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kNotForOneTest = {{
     {"imeasurs", "the program counts the tests it runs"},
     {"imeassav", "the save counts the measurements saved, from the settings file"},
     {"njump", "the run sets the number of prompt flashes from the grid and fdynjump"},
@@ -45,6 +50,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kNotForO
     {"blnkvers", "the file records the version of the program that wrote it"},
     {"defdirectory", "every save empties it"},
     {"iencrypt", kEncryption},
+    {"icipher", kCipher},
     {"isesspwd", kPrivacy},
     {"banonym", kPrivacy},
     {"bcommnt", kPrivacy},
@@ -79,6 +85,11 @@ Status CheckSettingsFileAssignment(std::string_view assignment, const CParam& as
         return Status::Fail(CutForMessage(assignment) +
                                 ": not a date stamp. idnumbr is the date and time of the latest program start as "
                                 "YYYYMMDDhhmmss (14 digits, e.g. 20260314093000), or 0.",
+                            "Error");
+    }
+    if (key == "icipher" && assigned.icipher != 0 && assigned.icipher != 1) {
+        return Status::Fail(CutForMessage(assignment) +
+                                ": 0 (the compatible encryption of version-103 files) or 1 (the strong one) expected.",
                             "Error");
     }
     return Status::Ok();
