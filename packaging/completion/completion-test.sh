@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The completion script answers as a person typing expects: commands, the options of the command
-# typed, the values of --format, --eye and --paper, and .vft files (and folders) for the files.
+# typed, the values of --format, --eye, --paper and --cipher, and .vft files (and folders) for the files.
 #   completion-test.sh COMPLETION-FILE
 # With bash-completion loaded (its _filedir), as in an interactive shell.
 set -uo pipefail
@@ -48,6 +48,7 @@ check "blinkvale-cli export --format " "csv json"
 check "blinkvale-cli export --format j" "json"
 check "blinkvale-cli simulate --eye " "left right"
 check "blinkvale-cli report x.vft --paper " "A4 letter"
+check "blinkvale-cli convert a.vft b.vft --cipher " "compatible strong"
 check "blinkvale-cli report --l" "--landscape"
 check "blinkvale-cli simulate --scotoma 10,5,3 --fix" "--fixation-sd"
 check "blinkvale-cli info " "eyes left.vft right.vft"
