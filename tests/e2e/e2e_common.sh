@@ -163,3 +163,32 @@ age_settings() {
 expect_settings_written() {
     [ "$SETTINGS" -nt "$WORK/started" ] || fail "the settings file was not written at exit"
 }
+
+# A window manager places, raises and focuses the windows as on a desktop; the test runs without
+# one where none is installed. Stopped, and the work cleaned up, when the script ends.
+WM_PID=
+start_window_manager() {
+    if command -v openbox > /dev/null; then
+        openbox --sm-disable > "$WORK/wm.log" 2>&1 &
+        WM_PID=$!
+        sleep 1
+    else
+        echo "no window manager installed: running without one"
+    fi
+    trap 'stop_window_manager; cleanup' EXIT
+}
+stop_window_manager() {
+    if [ -n "$WM_PID" ] && kill -0 "$WM_PID" 2> /dev/null; then
+        kill "$WM_PID"
+        wait "$WM_PID" 2> /dev/null
+    fi
+}
+
+# Waits until no visible window is named $1.
+wait_gone() {
+    for ((i = 0; i < 100; i++)); do
+        xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    return 1
+}

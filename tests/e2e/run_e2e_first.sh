@@ -31,21 +31,7 @@ NAME=$4
 . "$(dirname "$0")/e2e_common.sh"
 e2e_under_xvfb "$0" "$@"
 
-# A window manager places, raises and focuses the windows as on a desktop.
-WM_PID=
-if command -v openbox > /dev/null; then
-    openbox --sm-disable > "$WORK/wm.log" 2>&1 &
-    WM_PID=$!
-    sleep 1
-fi
-stop_wm() {
-    if [ -n "$WM_PID" ] && kill -0 "$WM_PID" 2> /dev/null; then
-        kill "$WM_PID"
-        wait "$WM_PID"
-    fi
-    cleanup
-}
-trap stop_wm EXIT
+start_window_manager
 
 if [ "$NAME" != first_start ]; then
     # A quick static test: 2 rows, short separations, no catch trials (a blind spot search that

@@ -23,29 +23,7 @@ NAME=nothing_lost
 . "$(dirname "$0")/e2e_common.sh"
 e2e_under_xvfb "$0" "$@"
 
-WM_PID=
-if command -v openbox > /dev/null; then
-    openbox --sm-disable > "$WORK/wm.log" 2>&1 &
-    WM_PID=$!
-    sleep 1
-else
-    echo "no window manager installed: running without one"
-fi
-stop_wm() {
-    if [ -n "$WM_PID" ] && kill -0 "$WM_PID" 2> /dev/null; then
-        kill "$WM_PID"
-        wait "$WM_PID" 2> /dev/null
-    fi
-}
-trap 'stop_wm; cleanup' EXIT
-
-wait_gone() {
-    for ((i = 0; i < 100; i++)); do
-        xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
+start_window_manager
 
 key() {
     xdotool key "$@"

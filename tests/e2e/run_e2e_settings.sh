@@ -25,15 +25,6 @@ NAME=settings_$SCENARIO
 . "$(dirname "$0")/e2e_common.sh"
 e2e_under_xvfb "$0" "$@"
 
-# Waits until no visible window is named $1.
-wait_gone() {
-    for ((i = 0; i < 100; i++)); do
-        xdotool search --onlyvisible --name "$1" > /dev/null 2>&1 || return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # One key, then time for the program to handle it and paint.
 key() {
     xdotool key "$@"
