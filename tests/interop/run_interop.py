@@ -339,6 +339,8 @@ class Runner:
             if e.message != V.MSG_VERSION:
                 problems.append("the 103 reader refused it with %r, not as newer" % e.message)
         ref = V.read_vft(data, pw)
+        # Every save empties defdirectory, as a 103 save does.
+        ref["param"] = dict(ref["param"], defdirectory="")
         got, _ = self.info_json(strong, pw, problems=problems)
         if got is not None:
             for part, kinds in (("param", F.PARAM_JSON_KINDS), ("raw", V.RAW_KINDS)):
