@@ -147,8 +147,8 @@ struct WipeOnExit {
 // Opens a strong file with the candidates the source gives. False with the outcome's status
 // set when none opens it: silent when no password was given at all, else the message that
 // names both causes, since authentication cannot tell them apart.
-bool OpenStrong(std::string_view file, const PasswordSource& passwords, ReadOutcome& out, std::string& payload) {
-    const StrongHeader header = *ReadStrongHeader(file);
+bool OpenStrong(std::string_view file, const StrongHeader& header, const PasswordSource& passwords, ReadOutcome& out,
+                std::string& payload) {
     for (int attempt = 0;; ++attempt) {
         std::optional<std::string> candidate = passwords ? passwords(attempt) : std::nullopt;
         if (!candidate) {
@@ -206,7 +206,7 @@ ReadOutcome DecodeDocumentFile(std::string_view file, const CParam& param, const
             h.tweak = 0;
             h.kdfPasses = strong.limits.ops;
             h.kdfMemoryBytes = strong.limits.memBytes;
-            if (!OpenStrong(file, passwords, out, payload)) return out;
+            if (!OpenStrong(file, strong, passwords, out, payload)) return out;
         } else {
             payload.assign(file.substr(kHeaderBytes));
             if (PayloadChecksum(payload) != h.checksum) {
