@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "compare/Comparison.h"
+#include "compare/Deviation.h"
 #include "compare/MeasurementFacts.h"
 #include "compare/Trend.h"
 #include "document/AppState.h"
@@ -144,6 +145,45 @@ TEST_F(SimulatedSeries, AGrowingScotomaIsFlaggedWhereItGrows) {
     }
     EXPECT_GE(inside, 2);
     EXPECT_LE(outside, 1) << inside << " declining cells where it grew";
+}
+
+// The absolute scale sees what the relative maps cannot: the whole field dimmer.
+TEST_F(SimulatedSeries, AGeneralLossIsTotalDeviationAndHealthIsNot) {
+    const ObserverSettings healthy;
+    ObserverSettings dim;
+    dim.thresholdCentre *= std::pow(10.0, 0.3);  // 3 dB
+    const MeasurementFacts a = Measure(healthy, 1'800'000'000);
+    const MeasurementFacts again = Measure(healthy, 1'800'050'000);
+    const MeasurementFacts b = Measure(dim, 1'800'100'000);
+    ASSERT_FALSE(a.absolute.Empty());
+    EXPECT_TRUE(a.absolute.Graded());
+    const Comparison same = CompareFields(a.field, again.field);
+    const Deviation health = CompareAbsolute(same.grid, a, again, TestedEye::kRight);
+    EXPECT_GT(health.counted, 20u);
+    EXPECT_FALSE(health.meanWorse) << health.meanTotal;
+    const Comparison c = CompareFields(a.field, b.field);
+    const Deviation loss = CompareAbsolute(c.grid, a, b, TestedEye::kRight);
+    EXPECT_TRUE(loss.meanWorse);
+    EXPECT_NEAR(loss.meanTotal, -3, 1.0);
+    // The general height takes the loss out of the pattern.
+    EXPECT_NEAR(loss.generalHeight, loss.meanTotal, 2.0);
+}
+
+TEST_F(SimulatedSeries, AFieldThatDimsOneDbAYearHasADecliningFieldMean) {
+    std::vector<MeasurementFacts> tests;
+    std::vector<double> years;
+    for (int k = 0; k < 5; ++k) {
+        ObserverSettings s;
+        s.thresholdCentre *= std::pow(10.0, 0.1 * k);
+        tests.push_back(Measure(s, 1'800'000'000 + k * static_cast<int64_t>(kYear)));
+        years.push_back(k);
+    }
+    std::vector<FieldMap> maps;
+    for (const MeasurementFacts& m : tests) maps.push_back(m.field);
+    const GlobalTrend g = FieldMeanTrend(ChooseCommonGrid(maps), tests, years, TestedEye::kRight, {});
+    ASSERT_TRUE(g.valid);
+    EXPECT_NEAR(g.slope, -1.0, 0.35);
+    EXPECT_LT(g.p, 0.05);
 }
 
 }  // namespace

@@ -58,6 +58,10 @@ float LimitToRamp(float t, float rampSec) {
 
 }  // namespace
 
+float RampTimeSeen(double drt, double promptTime, float rampSec) {
+    return LimitToRamp(static_cast<float>(drt) - static_cast<float>(promptTime), rampSec);
+}
+
 void ApplyTimingWindow(CRawdata& raw, uint32_t intervalMs) {
     const double gate = (static_cast<double>(intervalMs) / 1000.0) * raw.dtgate;
     const double disc = raw.windisc * raw.davgrt;
@@ -143,8 +147,7 @@ void DynamicSensitivity(CRawdata& raw, double promptTime, double centreDelay, fl
     for (int32_t k = 0; k < used; ++k) {
         const FlashRecord& f = raw.flashes[k];
         if (f.ihit <= 0 || !(f.fdurms >= 0.0f)) continue;
-        const float t = LimitToRamp(static_cast<float>(f.drt) - prompt, rampSec);
-        raw.fsensit[k] = sensitivity(raw.fnormused, strength(t));
+        raw.fsensit[k] = sensitivity(raw.fnormused, strength(RampTimeSeen(f.drt, prompt, rampSec)));
     }
 
     // Prompt response time per grid cell. A grid that does not fit the record (none in old

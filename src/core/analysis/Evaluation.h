@@ -48,6 +48,10 @@ double PromptDelay(CRawdata& raw, int32_t rampMs);
 // seconds: smin · grow^(t/U) · ((t/U) · bright + bmin). 0 where that is not a finite number.
 float RampStrength(float t, float stepSec, float grow, float bright, float smin, float bmin);
 
+// The time into its ramp at which a ramp flash answered `drt` seconds after its start was seen:
+// the answer less the prompt reaction time, limited to 0 … rampSec.
+float RampTimeSeen(double drt, double promptTime, float rampSec);
+
 // Relative sensitivity of every ramp hit (fsensit), the normalisation in use (fnormref,
 // fnormused), the prompt response time of every grid cell (fpromptrt) and, when `irespjmode`
 // (of the working set) asks for prompt times and some exist, drtref and bpromptrt.

@@ -68,6 +68,14 @@ double ToRelativeDb(double value) {
 }
 
 std::vector<double> Resample(const FieldMap& map, const CommonGrid& grid) {
+    std::vector<double> out = ResampleMean(map, grid);
+    for (double& v : out) {
+        if (!std::isnan(v)) v = ToRelativeDb(v);
+    }
+    return out;
+}
+
+std::vector<double> ResampleMean(const FieldMap& map, const CommonGrid& grid) {
     std::vector<double> out(grid.Cells(), std::numeric_limits<double>::quiet_NaN());
     if (grid.Cells() == 0) return out;
     const double cellArea = grid.step * grid.step;
@@ -91,7 +99,7 @@ std::vector<double> Resample(const FieldMap& map, const CommonGrid& grid) {
             weighted += w * h * c->value;
         }
         // Overlapping map cells (a damaged corner grid) must not count an area twice.
-        if (covered >= kMinCoverage * cellArea) out[k] = ToRelativeDb(weighted / covered);
+        if (covered >= kMinCoverage * cellArea) out[k] = weighted / covered;
     }
     return out;
 }

@@ -40,6 +40,9 @@ CommonGrid ChooseCommonGrid(std::span<const FieldMap> maps);
 // half inside the map.
 std::vector<double> Resample(const FieldMap& map, const CommonGrid& grid);
 
+// The same area-weighted mean of the map's values as they are, without the conversion to dB.
+std::vector<double> ResampleMean(const FieldMap& map, const CommonGrid& grid);
+
 double ToRelativeDb(double value);
 
 }  // namespace bv

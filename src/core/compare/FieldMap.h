@@ -21,7 +21,7 @@ struct DegreeRect {
 
 struct FieldCell {
     DegreeRect rect;
-    double value = 0;  // the map's sensitivity, 0 … 1
+    double value = 0;  // the map's sensitivity, 0 … 1 (absolute maps: S in dB, or a share)
 };
 
 struct FieldMap {

@@ -18,8 +18,10 @@ MeasurementFacts FactsOf(const CBlinkvaleDoc& doc, const std::string& name) {
     if (const BlindSpotCheck b = CheckBlindSpot(r, doc.m_paramSaved); b.found) {
         f.blindSpotEye = b.rightEye ? TestedEye::kRight : TestedEye::kLeft;
         f.blindSpotLocated = b.source == BlindSpotCheck::Source::Mapped;
+        if (f.blindSpotLocated) f.blindSpotCentre = b.centre;
     }
     f.field = SensitivityFieldMap(doc.m_dense, r.rcscreen, doc.m_param.fscreen, doc.m_param.fdisthead);
+    f.absolute = AbsoluteSensitivity(r, doc.m_paramSaved);
     f.hits = r.nhits;
     f.missed = r.nmissed;
     f.outside = r.noutside;

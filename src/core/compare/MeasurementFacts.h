@@ -1,7 +1,7 @@
 #pragma once
 // What a comparison or a trend takes from one measurement document: its sensitivity map in
-// degrees, its date, its comment and blind spot (for the eye), and the counts, fixation figures
-// and reliability the pages show beside the maps.
+// degrees, its absolute sensitivity per grid position, its date, its comment and blind spot (for
+// the eye), and the counts, fixation figures and reliability the pages show beside the maps.
 
 #include <cstdint>
 #include <optional>
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/AbsoluteSensitivity.h"
 #include "analysis/Reliability.h"
 #include "compare/EyeRule.h"
 #include "compare/FieldMap.h"
@@ -23,7 +24,9 @@ struct MeasurementFacts {
     std::string comment;
     std::optional<TestedEye> blindSpotEye;  // the side its blind spot was found on
     bool blindSpotLocated = false;          // located by the run itself, not found in the grid's flashes
+    std::optional<Degrees> blindSpotCentre; // where the run located it, in degrees
     FieldMap field;
+    AbsoluteField absolute;  // S per grid position, from the flashes as stored
     int32_t hits = 0, missed = 0, outside = 0, repeats = 0;
     float fixationHorizontal = 0, fixationVertical = 0;  // percent
     Reliability reliability;  // from the catch trials; not measured in older files

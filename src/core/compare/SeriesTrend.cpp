@@ -40,7 +40,7 @@ std::string TooFewForTrend(size_t files) {
 }
 
 std::optional<SeriesTrend> TrendOfSeries(std::vector<MeasurementFacts>& measurements, const TrendOptions& options,
-                                         std::string& error) {
+                                         std::string& error, std::optional<TestedEye> eye) {
     if (error = TooFewForTrend(measurements.size()); !error.empty()) return std::nullopt;
     std::stable_sort(measurements.begin(), measurements.end(),
                      [](const MeasurementFacts& x, const MeasurementFacts& y) { return x.measuredAt < y.measuredAt; });
@@ -58,6 +58,7 @@ std::optional<SeriesTrend> TrendOfSeries(std::vector<MeasurementFacts>& measurem
         in.years.push_back(static_cast<double>(m.measuredAt - origin) / kSecondsPerYear);
         in.values.push_back(Resample(m.field, t.grid));
     }
+    t.global = FieldMeanTrend(t.grid, measurements, in.years, eye, options);
     RemoveGeneralHeight(in);
     t.result = AnalyseTrend(in, options);
     if (t.result.cells.empty()) {

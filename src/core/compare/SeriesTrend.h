@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compare/CommonGrid.h"
+#include "compare/Deviation.h"
 #include "compare/MeasurementFacts.h"
 #include "compare/Trend.h"
 
@@ -18,6 +19,7 @@ struct SeriesTrend {
     CommonGrid grid;
     TrendResult result;
     size_t declining = 0;  // cells with p < kCellDeclineLevel
+    GlobalTrend global;    // the slope of the field's mean S (absolute scale)
 };
 
 // Whole-field verdict of the combined test: below this p-value the field counts as worsening.
@@ -34,9 +36,11 @@ std::string WholeFieldText(const CombinedTest& k, size_t tests);
 // "A trend needs at least 3 measurements (got 2)." when there are too few, else empty.
 std::string TooFewForTrend(size_t files);
 
-// Sorts `measurements` by date (files of the same instant keep their order) and analyses them.
-// Nothing, with the reason in `error`, when all have the same date or no cell has enough values.
+// Sorts `measurements` by date (files of the same instant keep their order) and analyses them,
+// the relative maps cell by cell and the field's mean S as a whole (`eye` places the standard
+// blind spot where a file has no located one). Nothing, with the reason in `error`, when all
+// have the same date or no cell has enough values.
 std::optional<SeriesTrend> TrendOfSeries(std::vector<MeasurementFacts>& measurements, const TrendOptions& options,
-                                         std::string& error);
+                                         std::string& error, std::optional<TestedEye> eye = std::nullopt);
 
 }  // namespace bv
