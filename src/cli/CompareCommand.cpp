@@ -3,12 +3,15 @@
 #include <iostream>
 #include <memory>
 
+#include "AbsoluteJson.h"
 #include "CliPrompt.h"
 #include "Commands.h"
 #include "JsonDump.h"
 #include "MeasurementSeries.h"
 #include "PageOutput.h"
 #include "compare/Comparison.h"
+#include "compare/Deviation.h"
+#include "view/AbsoluteTexts.h"
 #include "view/SeriesPages.h"
 
 namespace bv::cli {
@@ -22,7 +25,7 @@ struct CompareOptions {
     PageOutput page;
 };
 
-Json ComparisonJson(const Series& s, const Comparison& c) {
+Json ComparisonJson(const Series& s, const Comparison& c, const Deviation& dev) {
     Json cells = Json::array();
     for (const CellDifference& d : c.cells) {
         const Degrees at = c.grid.Centre(d.cell);
@@ -38,6 +41,8 @@ Json ComparisonJson(const Series& s, const Comparison& c) {
     return {{"files", files},
             {"dates", dates},
             {"cells", cells},
+            {"total_deviation", TotalDeviationJson(dev)},
+            {"pattern_deviation", PatternDeviationJson(dev)},
             {"summary",
              {{"eye", s.eye ? Json(EyeName(*s.eye)) : Json(nullptr)},
               {"unit", "relative dB"},
@@ -51,7 +56,7 @@ Json ComparisonJson(const Series& s, const Comparison& c) {
               {"measurements", measurements}}}};
 }
 
-void PrintComparison(const Series& s, const Comparison& c) {
+void PrintComparison(const Series& s, const Comparison& c, const Deviation& dev) {
     const MeasurementFacts& a = s.measurements[0];
     const MeasurementFacts& b = s.measurements[1];
     std::printf("A: %s   measured %s\nB: %s   measured %s\n", a.name.c_str(), UtcDate(a.measuredAt).c_str(),
@@ -67,6 +72,8 @@ void PrintComparison(const Series& s, const Comparison& c) {
     std::printf("Mean difference B - A: %+.2f dB\n", c.summary.meanDiff);
     std::printf("Beyond the test-retest limit of +-%.1f dB (provisional): %zu worse, %zu better\n", c.limitDb,
                 c.summary.worse, c.summary.better);
+    std::printf("On the absolute scale (S in dB below the strongest stimulus, never seen as 0 dB):\n  %s\n  %s\n  %s\n",
+                TotalDeviationLine(dev).c_str(), PatternDeviationLine(dev).c_str(), PatternDetailLine(dev).c_str());
     std::printf("Difference B - A in dB (top row first, '.' outside either field, '*' beyond the limit):\n");
     std::vector<const CellDifference*> at(c.grid.Cells(), nullptr);
     for (const CellDifference& d : c.cells) at[d.cell] = &d;
@@ -97,10 +104,11 @@ int Compare(const CompareOptions& o) {
         std::cerr << "The two fields do not overlap: no cell to compare.\n";
         return 2;
     }
+    const Deviation dev = CompareAbsolute(c.grid, s->measurements[0], s->measurements[1], s->eye);
     if (o.json) {
-        std::cout << ComparisonJson(*s, c).dump(2) << '\n';
+        std::cout << ComparisonJson(*s, c, dev).dump(2) << '\n';
     } else {
-        PrintComparison(*s, c);
+        PrintComparison(*s, c, dev);
     }
     if (!drawPage) return 0;
     const ComparePageData page = MakeComparePage(s->measurements[0], s->measurements[1], s->eye);

@@ -2,17 +2,20 @@
 #include <iostream>
 #include <memory>
 
+#include "AbsoluteJson.h"
 #include "CliDocument.h"
 #include "Commands.h"
 #include "CatchJson.h"
 #include "JsonDump.h"
 #include "Output.h"
+#include "analysis/AbsoluteSensitivity.h"
 #include "analysis/BlindSpot.h"
 #include "analysis/Reliability.h"
 #include "analysis/VisualAngle.h"
 #include "params/ParamAssign.h"
 #include "settings/PageRules.h"
 #include "util/MessageText.h"
+#include "view/AbsoluteTexts.h"
 #include "view/PageFigures.h"
 
 namespace bv::cli {
@@ -100,7 +103,8 @@ Json ResultJson(const CBlinkvaleDoc& doc) {
             {"nrepeats", r.nrepeats},   {"dpromptrt", Float64(r.dpromptrt)},   {"dcentredly", Float64(r.dcentredly)},
             {"fnormused", Float32(r.fnormused)}, {"ffixhor", Float32(r.ffixhor)}, {"ffixver", Float32(r.ffixver)},
             {"flashes", flashes},       {"maps", MapsJson(doc)}, {"blind_spot", BlindSpotJson(doc)},
-            {"reliability", ReliabilityJson(AssessReliability(r))}};
+            {"reliability", ReliabilityJson(AssessReliability(r))},
+            {"absolute", AbsoluteFieldJson(AbsoluteSensitivity(r, doc.m_paramSaved))}};
 }
 
 void PrintText(const CBlinkvaleDoc& doc) {
@@ -112,6 +116,7 @@ void PrintText(const CBlinkvaleDoc& doc) {
            r.davgrt * 1000, MillisecondsOrNa(f.validHitMeanSec).c_str(), r.drtref * 1000, r.dwindow * 1000);
     Printf("Prompt response time: %.1f ms   delay at the centre: %.1f ms   used value: %.6g\n", r.dpromptrt * 1000,
            r.dcentredly * 1000, static_cast<double>(r.fnormused));
+    Printf("%s\n", MeanSensitivityLine(AbsoluteSensitivity(r, doc.m_paramSaved)).c_str());
     const CDense& d = doc.m_dense;
     Printf("Maps: %d x %d cells\n", d.W(), d.H());
     for (const char* which : {"Sensitivity", "Response time"}) {

@@ -30,7 +30,7 @@ struct SimulateOptions {
     std::string seed;  // empty: now
     std::string eye;
     std::vector<std::string> scotomas;
-    std::string rt, fp, lapse, fixationSd, gazeFollow, gazeOffset;
+    std::string rt, fp, lapse, fixationSd, gazeFollow, gazeOffset, dim;
     std::string screen = "1920x1080";
     // Where the observer really sits (the file keeps the distance of the settings); 0: there.
     double trueDistance = 0;
@@ -88,7 +88,8 @@ int Simulate(const SimulateOptions& o) {
     };
     if (!option("--eye", o.eye) || !option("--rt", o.rt) || !option("--false-positives", o.fp) ||
         !option("--lapses", o.lapse) || !option("--fixation-sd", o.fixationSd) ||
-        !option("--gaze-follow", o.gazeFollow) || !option("--gaze-offset", o.gazeOffset)) {
+        !option("--gaze-follow", o.gazeFollow) || !option("--gaze-offset", o.gazeOffset) ||
+        !option("--dim", o.dim)) {
         return 1;
     }
     for (const std::string& scotoma : o.scotomas) {
@@ -207,6 +208,7 @@ void AddSimulateCommand(CLI::App& app, int& status) {
     cmd->add_option("--fp", o->fp, "False-positive presses per minute (default 0.5)");
     cmd->add_option("--lapse", o->lapse, "Probability to miss a seen flash (default 0.02)");
     cmd->add_option("--fixation-sd", o->fixationSd, "Unsteady fixation, SD in degrees (default 0.5)");
+    cmd->add_option("--dim", o->dim, "DB, 0..30: a general loss, the whole field DB decibels less sensitive (default 0)");
     cmd->add_option("--gaze-follow", o->gazeFollow,
                     "F, 0..1: after each answered flash the gaze moves the fraction F toward it and "
                     "returns within a second (default 0)");

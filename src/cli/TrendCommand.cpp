@@ -4,12 +4,14 @@
 #include <iostream>
 #include <memory>
 
+#include "AbsoluteJson.h"
 #include "CliPrompt.h"
 #include "Commands.h"
 #include "JsonDump.h"
 #include "MeasurementSeries.h"
 #include "PageOutput.h"
 #include "compare/SeriesTrend.h"
+#include "view/AbsoluteTexts.h"
 #include "view/SeriesPages.h"
 
 namespace bv::cli {
@@ -40,6 +42,7 @@ Json TrendJson(const Series& s, const SeriesTrend& t) {
     return {{"files", files},
             {"dates", dates},
             {"cells", cells},
+            {"global", GlobalTrendJson(t.global)},
             {"combined", {{"statistic", k.statistic}, {"p", k.p}, {"permutations", k.permutations},
                           {"all_orders", k.allOrders}, {"smallest_p", k.smallestP},
                           {"level", kFieldWorseLevel},
@@ -83,6 +86,7 @@ void PrintTrend(const Series& s, const SeriesTrend& t) {
     std::printf("Whole field: statistic %.2f, p = %.4f over %lld %s orders: %s\n", k.statistic, k.p,
                 static_cast<long long>(k.permutations), k.allOrders ? "(all)" : "random",
                 WholeFieldText(k, s.measurements.size()).c_str());
+    std::printf("On the absolute scale: %s (one-sided, by the same permutation)\n", GlobalTrendLine(t.global).c_str());
 }
 
 int Trend(const TrendOptions& o) {
@@ -109,7 +113,7 @@ int Trend(const TrendOptions& o) {
     options.permutations = o.permutations;
     options.seed = static_cast<uint64_t>(o.seed);
     std::string error;
-    const std::optional<SeriesTrend> t = TrendOfSeries(s->measurements, options, error);
+    const std::optional<SeriesTrend> t = TrendOfSeries(s->measurements, options, error, s->eye);
     if (!t) {
         std::cerr << error << '\n';
         return 2;

@@ -159,6 +159,23 @@ TEST(DeviationTest, BlindSpotCellsAndCensoredPositions) {
         EXPECT_LT(std::abs(c.y + 2.0), kBlindSpotHalfHeight + 1);
     }
     EXPECT_EQ(n, 4u * 4u);  // x 10 … 18 (edges 11.25 … 16.75), y −6 … 2 (edges −5.75 … 1.75)
+    // A position of 6° centred in the blind spot takes its whole cell out: x 11 … 17 adds no
+    // column, y −5 … 1 none, but one centred at (14, −5) reaching down to −8 adds a row.
+    const AbsoluteField big = Field(11, -8, 1, 1, [](int, int) { return 10.0; });
+    AbsoluteField wideCell = big;
+    wideCell.positions[0].right = 17;
+    wideCell.positions[0].top = -2;
+    wideCell.positions[0].at = {14, -5};
+    const std::vector<bool> more = BlindSpotCells(wide, p, {&wideCell});
+    size_t m2 = 0;
+    for (bool b : more) m2 += b ? 1 : 0;
+    EXPECT_EQ(m2, 4u * 5u);
+    // A position outside the blind spot takes nothing out.
+    AbsoluteField away = wideCell;
+    away.positions[0].at = {0, 0};
+    size_t m3 = 0;
+    for (bool b : BlindSpotCells(wide, p, {&away})) m3 += b ? 1 : 0;
+    EXPECT_EQ(m3, n);
 }
 
 TEST(DeviationTest, TheFieldMeanTrendSeesAGeneralDeclineOfOneDbAYear) {

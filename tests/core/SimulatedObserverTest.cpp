@@ -527,6 +527,11 @@ TEST(SimulatedObserverOptions, AcceptsTheCommandLineForms) {
     EXPECT_EQ(s.pauseDuration, 30);
     EXPECT_TRUE(IsObserverOption("--scotoma"));
     EXPECT_FALSE(IsObserverOption("--seed"));
+    // A general loss of 3 dB doubles the threshold everywhere.
+    const double centre = s.thresholdCentre;
+    ASSERT_TRUE(ApplyObserverOption(s, "--dim", "3"));
+    EXPECT_NEAR(s.thresholdCentre / centre, std::pow(10.0, 0.3), 1e-12);
+    EXPECT_TRUE(IsObserverOption("--dim"));
 }
 
 TEST(SimulatedObserverOptions, RefusesBadInputAndKeepsTheSettings) {
@@ -548,7 +553,8 @@ TEST(SimulatedObserverOptions, RefusesBadInputAndKeepsTheSettings) {
         {"--pauses", "1,0"},         {"--seed", "1"},
         {"--gaze-follow", "1.5"},    {"--gaze-follow", "-0.1"},
         {"--gaze-offset", "3"},      {"--gaze-offset", "30,0"},
-        {"--gaze-offset", "1,2,3"},
+        {"--gaze-offset", "1,2,3"},  {"--dim", "-1"},
+        {"--dim", "40"},
     };
     for (const Case& c : cases) {
         ObserverSettings s;

@@ -34,9 +34,17 @@ double SampleSd(const std::vector<double>& v) {
     return std::sqrt(ss / static_cast<double>(v.size() - 1));
 }
 
-bool Overlaps(const DegreeRect& r, const BlindSpotPlace& b) {
-    return r.left < b.centre.x + kBlindSpotHalfWidth && r.right > b.centre.x - kBlindSpotHalfWidth &&
-           r.bottom < b.centre.y + kBlindSpotHalfHeight && r.top > b.centre.y - kBlindSpotHalfHeight;
+DegreeRect Extent(const BlindSpotPlace& b) {
+    return {b.centre.x - kBlindSpotHalfWidth, b.centre.x + kBlindSpotHalfWidth, b.centre.y - kBlindSpotHalfHeight,
+            b.centre.y + kBlindSpotHalfHeight};
+}
+
+bool Overlaps(const DegreeRect& r, const DegreeRect& s) {
+    return r.left < s.right && r.right > s.left && r.bottom < s.top && r.top > s.bottom;
+}
+
+bool Inside(const Degrees& p, const DegreeRect& s) {
+    return p.x >= s.left && p.x <= s.right && p.y >= s.bottom && p.y <= s.top;
 }
 
 }  // namespace
@@ -73,11 +81,23 @@ std::vector<BlindSpotPlace> BlindSpotPlaces(const MeasurementFacts& m, std::opti
     return out;
 }
 
-std::vector<bool> BlindSpotCells(const CommonGrid& grid, const std::vector<BlindSpotPlace>& places) {
+std::vector<bool> BlindSpotCells(const CommonGrid& grid, const std::vector<BlindSpotPlace>& places,
+                                 const std::vector<const AbsoluteField*>& fields) {
+    std::vector<DegreeRect> areas;
+    for (const BlindSpotPlace& b : places) {
+        const DegreeRect spot = Extent(b);
+        areas.push_back(spot);
+        for (const AbsoluteField* f : fields) {
+            if (f == nullptr || !f->placed) continue;
+            for (const PositionSensitivity& p : f->positions) {
+                if (Inside(p.at, spot)) areas.push_back({p.left, p.right, p.bottom, p.top});
+            }
+        }
+    }
     std::vector<bool> out(grid.Cells(), false);
     for (size_t k = 0; k < out.size(); ++k) {
         const DegreeRect r = grid.Rect(k);
-        out[k] = std::any_of(places.begin(), places.end(), [&](const BlindSpotPlace& b) { return Overlaps(r, b); });
+        out[k] = std::any_of(areas.begin(), areas.end(), [&](const DegreeRect& a) { return Overlaps(r, a); });
     }
     return out;
 }
@@ -126,7 +146,7 @@ Deviation CompareAbsolute(const CommonGrid& grid, const MeasurementFacts& a, con
     const std::vector<BlindSpotPlace> more = BlindSpotPlaces(b, eye);
     places.insert(places.end(), more.begin(), more.end());
     return DeviationOnGrid(ResampleAbsolute(a.absolute, grid), ResampleAbsolute(b.absolute, grid),
-                           BlindSpotCells(grid, places));
+                           BlindSpotCells(grid, places, {&a.absolute, &b.absolute}));
 }
 
 GlobalTrend FieldMeanTrend(const std::vector<double>& meanDb, const std::vector<double>& years,
@@ -156,12 +176,14 @@ GlobalTrend FieldMeanTrend(const CommonGrid& grid, const std::vector<Measurement
                            const TrendOptions& options) {
     std::vector<BlindSpotPlace> places;
     std::vector<AbsoluteOnGrid> on;
+    std::vector<const AbsoluteField*> fields;
     for (const MeasurementFacts& m : measurements) {
         const std::vector<BlindSpotPlace> p = BlindSpotPlaces(m, eye);
         places.insert(places.end(), p.begin(), p.end());
         on.push_back(ResampleAbsolute(m.absolute, grid));
+        fields.push_back(&m.absolute);
     }
-    const std::vector<bool> blind = BlindSpotCells(grid, places);
+    const std::vector<bool> blind = BlindSpotCells(grid, places, fields);
     std::vector<size_t> common;
     for (size_t k = 0; k < grid.Cells(); ++k) {
         const bool all = std::all_of(on.begin(), on.end(), [&](const AbsoluteOnGrid& g) { return !std::isnan(g.db[k]); });

@@ -16,7 +16,8 @@
 //
 // The blind spot: the place the run located (catch trials), else the standard place
 // (kBlindSpotEccentricity, kBlindSpotElevation) on the tested eye's side, on both sides when the
-// eye is not known. Cells overlapping it take no part in the general height or the indices.
+// eye is not known. Cells overlapping it, or the cell of a position inside it, take no part in
+// the general height or the indices.
 
 #include <cstddef>
 #include <optional>
@@ -38,11 +39,11 @@ inline constexpr double kProvisionalMeanDeviationLimitDb = 0.7;
 // The per-position difference of S between two healthy tests had SD 2.45 … 3.03 dB; 1.96 times
 // the larger is about 6 dB. A cell whose PD lies below −this counts as worse. Provisional.
 inline constexpr double kProvisionalCellDeviationLimitDb = 6.0;
-// The pattern's spread (SD of PD) above which the pattern counts as changed. On the common grid
-// the cells average positions and scans: six healthy pairs of the simulated observer (8 rows,
-// 2 scans) spread 1.25 … 1.43 dB, a 3 dB general loss 1.21 … 1.95 dB. Provisional, set with
-// room above health; the validity study replaces it.
-inline constexpr double kProvisionalPatternSpreadLimitDb = 2.0;
+// The pattern's spread (SD of PD) above which the pattern counts as changed. It depends on the
+// grid: six healthy pairs of the simulated observer spread 1.77 … 2.28 dB with the default
+// settings (interpolated maps, 2° cells) and 1.25 … 1.43 dB with 8 rows, 2 scans and no
+// interpolation. Provisional, set with room above health; the validity study replaces it.
+inline constexpr double kProvisionalPatternSpreadLimitDb = 2.6;
 // The share of the cells above the general height.
 inline constexpr double kGeneralHeightShare = 0.15;
 // The blind spot's extent around its centre (a whole blind spot is about 5.5° × 7.5°).
@@ -68,8 +69,11 @@ struct BlindSpotPlace {
 // Where the blind spot of `m` lies: the located place, else the standard place on the side of
 // `eye` (else of the eye the measurement's own blind spot shows), else on both sides.
 std::vector<BlindSpotPlace> BlindSpotPlaces(const MeasurementFacts& m, std::optional<TestedEye> eye);
-// Cells of `grid` that overlap any of `places`.
-std::vector<bool> BlindSpotCells(const CommonGrid& grid, const std::vector<BlindSpotPlace>& places);
+// Cells of `grid` that overlap any of `places`, or the cell of a position of `fields` whose centre
+// lies in one: the positions are often larger than the blind spot, and one that was never seen
+// there would spread its floor over the cells around it.
+std::vector<bool> BlindSpotCells(const CommonGrid& grid, const std::vector<BlindSpotPlace>& places,
+                                 const std::vector<const AbsoluteField*>& fields = {});
 
 struct DeviationCell {
     size_t cell = 0;        // index on the grid

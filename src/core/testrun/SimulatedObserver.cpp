@@ -102,7 +102,7 @@ Status CheckObserverSettings(const ObserverSettings& s) {
 bool IsObserverOption(std::string_view option) {
     return option == "--eye" || option == "--scotoma" || option == "--rt" ||
            option == "--false-positives" || option == "--lapses" || option == "--fixation-sd" ||
-           option == "--gaze-follow" || option == "--gaze-offset" || option == "--pauses";
+           option == "--gaze-follow" || option == "--gaze-offset" || option == "--pauses" || option == "--dim";
 }
 
 Status ApplyObserverOption(ObserverSettings& settings, std::string_view option,
@@ -152,6 +152,12 @@ Status ApplyObserverOption(ObserverSettings& settings, std::string_view option,
     if (option == "--fixation-sd") {
         Status st = RealIn(option, value, 0, 10, v);
         if (st) settings.fixationSd = v;
+        return st;
+    }
+    if (option == "--dim") {
+        // A general loss: the threshold of the whole hill of vision raised by DB decibels.
+        Status st = RealIn(option, value, 0, 30, v);
+        if (st) settings.thresholdCentre *= std::pow(10.0, v / 10);
         return st;
     }
     if (option == "--gaze-follow") {

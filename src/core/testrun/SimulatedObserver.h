@@ -93,6 +93,7 @@ Status CheckObserverSettings(const ObserverSettings& settings);
 //   --fixation-sd DEG         gaze jitter per flash
 //   --gaze-follow F           fraction of the way the gaze moves toward each answered flash
 //   --gaze-offset X,Y         eccentric fixation, degrees
+//   --dim DB                  a general loss: the whole field DB decibels less sensitive
 //   --pauses N[,SEC]          pauses per minute and their mean length
 bool IsObserverOption(std::string_view option);
 
