@@ -222,6 +222,65 @@ expect cbad 2 "$CLI" compare "$WORK/bad.vft" "$WORK/r1.vft" -o "$WORK/bad.pdf"
 expect teyes 2 "$CLI" trend "$WORK/r1.vft" "$WORK/r2.vft" "$WORK/l1.vft" -o "$WORK/eyes.pdf"
 [ ! -e "$WORK/eyes.pdf" ] || fail "teyes: a page was written for different eyes"
 
+# The absolute scale. Files without catch trials carry no tagged block after the raw record, as
+# files of earlier versions: S comes from the flashes as stored. A general loss of 3 dB is worse
+# on the total deviation; a retest of health is not.
+sim g0.vft 21 2026-01-01 "right eye" --set icatch=0
+sim g1.vft 22 2026-06-01 "right eye" --set icatch=0
+sim g3.vft 23 2026-06-02 "right eye" --set icatch=0 --dim 3
+expect abshealth 0 "$CLI" compare "$WORK/g0.vft" "$WORK/g1.vft" --json
+expect absloss 0 "$CLI" compare "$WORK/g0.vft" "$WORK/g3.vft" --json
+"$PY" - "$WORK/abshealth.out" "$WORK/absloss.out" << 'PY' || fail "absolute: JSON"
+import json, sys
+health, loss = (json.load(open(f)) for f in sys.argv[1:3])
+for j in (health, loss):
+    assert set(j["total_deviation"]) == {"mean_db", "limit_db", "worse"}, j["total_deviation"]
+    p = j["pattern_deviation"]
+    assert {"spread_db", "limit_db", "worse", "cells_worse"} <= set(p), p
+    assert p["cells"] > 20 and p["spread_db"] >= 0 and p["limit_db"] > 0
+assert health["total_deviation"]["worse"] is False, health["total_deviation"]
+assert abs(health["total_deviation"]["mean_db"]) < 0.7, health["total_deviation"]
+t = loss["total_deviation"]
+assert t["worse"] is True and -4.5 < t["mean_db"] < -2, t
+assert t["limit_db"] == health["total_deviation"]["limit_db"] > 0
+PY
+grep -q "^  Total deviation B - A: mean -[0-9.]* dB, limit -0.70 dB: worse" \
+    <("$CLI" compare "$WORK/g0.vft" "$WORK/g3.vft") || fail "absolute: the text of a general loss"
+# evaluate gives the field mean S and its spread; the dimmer field has the lower mean.
+for f in g0 g3; do
+    "$CLI" evaluate --json "$WORK/$f.vft" > "$WORK/ev$f.out" || fail "evaluate $f"
+done
+"$PY" - "$WORK/evg0.out" "$WORK/evg3.out" << 'PY' || fail "absolute: evaluate JSON"
+import json, sys
+a, b = (json.load(open(f))["absolute"] for f in sys.argv[1:3])
+for x in (a, b):
+    assert x["mode_scale"] == "graded" and x["positions"] == x["seen"] + x["censored"] > 20, x
+    assert x["mean_db"] > 0 and x["sd_db"] > 0, x
+assert 1.5 < a["mean_db"] - b["mean_db"] < 4.5, (a, b)
+PY
+"$CLI" evaluate "$WORK/g0.vft" | grep -q "^Mean sensitivity S: [0-9.]* dB (SD [0-9.]* dB), [0-9]* seen, [0-9]* never seen$" \
+    || fail "absolute: the evaluate line"
+# A static test says only seen / not seen.
+sim st.vft 24 2026-01-01 "right eye" --set icatch=0 --set idynmode=0
+"$CLI" evaluate --json "$WORK/st.vft" | "$PY" -c '
+import json, sys
+a = json.load(sys.stdin)["absolute"]
+assert a["mode_scale"] == "seen_not_seen" and a["positions"] > 20, a' || fail "absolute: static scale"
+# A trend over five yearly tests whose whole field dims 1 dB a year: the field mean falls.
+for k in 0 1 2 3 4; do
+    sim y$k.vft $((30 + k)) $((2026 + k))-02-01 "right eye" --dim $k
+done
+expect absdecline 0 "$CLI" trend "$WORK"/y[0-4].vft --json
+"$PY" - "$WORK/absdecline.out" << 'PY' || fail "absolute: trend JSON"
+import json, sys
+g = json.load(open(sys.argv[1]))["global"]
+assert set(g) == {"slope_db_per_year", "p"}, g
+assert -1.5 < g["slope_db_per_year"] < -0.5 and g["p"] < 0.05, g
+PY
+expect absdeclinetext 0 "$CLI" trend "$WORK"/y[0-4].vft
+grep -q "^On the absolute scale: Field mean S: -[0-9.]* dB per year, p = 0.0" "$WORK/absdeclinetext.out" \
+    || fail "absolute: the trend's line"
+
 if [ "$failures" -ne 0 ]; then
     echo "$failures failure(s)"
     exit 1
