@@ -46,6 +46,8 @@ const std::string kFolder = "/home/maximiliane/Dokumente/Augen/Gesichtsfeld/Nach
 constexpr int64_t kDay = 86400;
 constexpr int64_t kYear = 365 * kDay;
 constexpr int64_t k2024 = 1704110400;  // 2024-01-01 12:00 UTC
+// The colour of a text that says worse.
+constexpr Colorref kWorseText = Rgb(192, 0, 0);
 
 ComparePageData Compared() {
     const MeasurementFacts a = Measurement(kFolder + "Blinkvale-links-Ausgangsbefund-vor-der-Operation.vft", k2024,
@@ -167,6 +169,93 @@ TEST(SeriesPages, TrendTextsStayInsideAndTheDecliningCellsAreOutlined) {
     }
 }
 
+// S per position on the same 9 × 5 cells of 3°, s(column, row) in dB.
+void WithAbsolute(MeasurementFacts& m, const std::function<double(int, int)>& s) {
+    m.absolute.placed = true;
+    m.absolute.strongest = 1;
+    for (int r = 0; r < 5; ++r) {
+        for (int c = 0; c < 9; ++c) {
+            PositionSensitivity p;
+            p.row = 4 - r;
+            p.column = c;
+            p.left = -15.0 + 3 * c;
+            p.right = p.left + 3;
+            p.bottom = -9.0 + 3 * r;
+            p.top = p.bottom + 3;
+            p.at = {p.left + 1.5, p.bottom + 1.5};
+            p.shown = p.seen = 1;
+            p.db = s(c, r);
+            m.absolute.positions.push_back(p);
+        }
+    }
+}
+
+TEST(SeriesPages, TheComparisonShowsTotalAndPatternDeviationBesideTheRelativeMaps) {
+    ComparePageData plain = Compared();
+    // A general loss of 3 dB and two positions 15 dB down: beyond the pattern's cell limit.
+    WithAbsolute(plain.a, [](int, int) { return 20.0; });
+    WithAbsolute(plain.b, [](int c, int r) { return r == 0 && c < 2 ? 5.0 : 17.0; });
+    const ComparePageData data = MakeComparePage(plain.a, plain.b, TestedEye::kLeft);
+    ASSERT_EQ(data.absolute.cells.size(), 45u);
+    ASSERT_TRUE(data.absolute.meanWorse);
+    ASSERT_EQ(data.absolute.cellsWorse, 2u);
+    const CGrafics kit;
+    for (const PageSize& size : kSizes) {
+        SCOPED_TRACE(size.name);
+        RecordingCanvas cv;
+        DrawComparePage(cv, size.rect, data, kit, size.paper);
+        EXPECT_GT(TextsInside(cv, size.rect), 40);
+        // The relative changes, the pattern's worse cells, and a note for each kind.
+        EXPECT_EQ(MarkedCells(cv), 3 + 2 + 2);
+        EXPECT_TRUE(cv.FindText("Total deviation B - A"));
+        EXPECT_TRUE(cv.FindText("Pattern deviation"));
+        const DrawCall* total = cv.FindTextStartingWith("Total deviation B - A: mean -3.");
+        ASSERT_NE(total, nullptr);
+        EXPECT_NE(total->text.find(": worse"), std::string::npos) << total->text;
+        EXPECT_EQ(total->textColor, kWorseText);
+        EXPECT_TRUE(HasTextStartingWith(cv, "Pattern deviation: spread "));
+        EXPECT_TRUE(HasTextStartingWith(cv, "General height -3.00 dB, 2 cells below -6.0 dB"));
+        // Five legends: A, B, the difference, TD and PD.
+        int legends = 0;
+        for (size_t i = 1; i < cv.calls.size(); ++i) {
+            legends += cv.calls[i].kind == Kind::DrawText && cv.calls[i - 1].kind == Kind::FillRect &&
+                       cv.calls[i - 1].rect == cv.calls[i].rect;
+        }
+        EXPECT_EQ(legends, 10 + 10 + 11 + 11 + 11);
+    }
+    // Without absolute values the page says so, and draws the three relative maps only.
+    RecordingCanvas cv;
+    DrawComparePage(cv, Rect{0, 0, 1600, 1000}, Compared(), kit, false);
+    EXPECT_TRUE(cv.FindText("Absolute scale: no position of A and B in common"));
+}
+
+TEST(SeriesPages, TheTrendShowsTheSlopeOfTheFieldMean) {
+    std::vector<MeasurementFacts> ms;
+    for (int i = 0; i < 5; ++i) {
+        MeasurementFacts m = Measurement(kFolder + "Blinkvale-links-Verlaufskontrolle-" + std::to_string(i) + ".vft",
+                                         k2024 + i * kYear, [i](int c, int r) { return 0.5 + 0.01 * ((c + r + i) % 3); });
+        // The whole field 1 dB less sensitive each year.
+        WithAbsolute(m, [i](int c, int r) { return 20.0 - i + 0.1 * ((c * 3 + r + i) % 4); });
+        ms.push_back(m);
+    }
+    std::string error;
+    const std::optional<SeriesTrend> t = TrendOfSeries(ms, TrendOptions{}, error, TestedEye::kLeft);
+    ASSERT_TRUE(t) << error;
+    ASSERT_TRUE(t->global.valid);
+    const TrendPageData data{ms, TestedEye::kLeft, *t};
+    const CGrafics kit;
+    for (const PageSize& size : kSizes) {
+        SCOPED_TRACE(size.name);
+        RecordingCanvas cv;
+        DrawTrendPage(cv, size.rect, data, kit, size.paper);
+        TextsInside(cv, size.rect);
+        const DrawCall* slope = cv.FindTextStartingWith("Field mean S: -1.0");
+        ASSERT_NE(slope, nullptr);
+        EXPECT_EQ(slope->textColor, kWorseText);
+        EXPECT_TRUE(HasTextStartingWith(cv, "p = 0.008 (one-sided)"));
+    }
+}
+
 // No change is drawn without hue, worse red and better blue, in the map and its legend; every
 // legend label stands out from its field.
 TEST(SeriesPages, NoChangeIsNeutralAndEveryLegendLabelReadable) {
@@ -227,8 +316,6 @@ TEST(SeriesPages, TheTrendPageSaysWhenTooFewTestsCannotShowAWorsening) {
         }
     }
 }
-
-constexpr Colorref kWorseText = Rgb(192, 0, 0);
 
 Reliability Measured(bool low) {
     Reliability r;

@@ -30,4 +30,14 @@ std::string GlobalTrendLine(const GlobalTrend& g) {
     return FormatLine("Field mean S: %+.2f dB per year, p = %.3f", g.slope, g.p);
 }
 
+std::string GlobalSlopeLine(const GlobalTrend& g) {
+    if (!g.valid) return "Field mean S: no common cell";
+    return FormatLine("Field mean S: %+.2f dB/yr", g.slope);
+}
+
+std::string GlobalPLine(const GlobalTrend& g) {
+    if (!g.valid) return {};
+    return FormatLine("p = %.3f (one-sided)", g.p);
+}
+
 }  // namespace bv

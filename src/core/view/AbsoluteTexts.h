@@ -21,5 +21,9 @@ std::string PatternDeviationLine(const Deviation& d);
 std::string PatternDetailLine(const Deviation& d);
 // "Field mean S: -0.98 dB per year, p = 0.008" or "Field mean S: no cell common to all tests"
 std::string GlobalTrendLine(const GlobalTrend& g);
+// The same in two short lines for the page: "Field mean S: -0.98 dB/yr", "p = 0.008 (one-sided)";
+// the second empty when there is no slope.
+std::string GlobalSlopeLine(const GlobalTrend& g);
+std::string GlobalPLine(const GlobalTrend& g);
 
 }  // namespace bv

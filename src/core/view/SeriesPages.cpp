@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "view/AbsoluteTexts.h"
 #include "view/FieldPlot.h"
 #include "view/Format.h"
 #include "view/MapPlot.h"
@@ -148,6 +149,29 @@ std::function<int(int32_t)> SymmetricEntries(double range, int32_t fields) {
     return [range, fields](int32_t i) { return SymmetricEntry(-range + 2.0 * range * i / (fields - 1), range); };
 }
 
+// A map of changes on `grid` on the change scale, its range from the values (at least `least`),
+// the cells `mark` names outlined.
+struct ChangeMap {
+    FieldPlot plot;
+    double range = 0;
+};
+ChangeMap MakeChangeMap(const CommonGrid& grid, const std::vector<std::pair<size_t, double>>& values, double least,
+                        const std::function<bool(size_t)>& mark) {
+    ChangeMap m;
+    m.plot.grid = &grid;
+    m.plot.scale = PlotScale::kChange;
+    m.plot.entries.assign(grid.Cells(), -1);
+    m.plot.marked.assign(grid.Cells(), false);
+    std::vector<double> all;
+    for (const auto& [cell, v] : values) all.push_back(v);
+    m.range = SymmetricRange(all, least);
+    for (const auto& [cell, v] : values) {
+        m.plot.entries[cell] = SymmetricEntry(v, m.range);
+        m.plot.marked[cell] = mark(cell);
+    }
+    return m;
+}
+
 }  // namespace
 
 ComparePageData MakeComparePage(MeasurementFacts a, MeasurementFacts b, std::optional<TestedEye> eye) {
@@ -155,6 +179,7 @@ ComparePageData MakeComparePage(MeasurementFacts a, MeasurementFacts b, std::opt
     d.comparison = CompareFields(a.field, b.field);
     d.aOnGrid = Resample(a.field, d.comparison.grid);
     d.bOnGrid = Resample(b.field, d.comparison.grid);
+    d.absolute = CompareAbsolute(d.comparison.grid, a, b, eye);
     d.a = std::move(a);
     d.b = std::move(b);
     d.eye = eye;
@@ -171,14 +196,22 @@ void DrawComparePage(Canvas& canvas, const Rect& page, const ComparePageData& da
     l.Line(EyeLine(data.eye), l.Text());
     l.y += l.unit / 2;
 
-    // The maps take the height the texts below them leave.
-    const int32_t below = l.Step(l.Small()) + 10 * l.Step(l.Text()) + 7 * l.Step(l.Small()) + l.unit;
+    // The maps take the height the texts below them leave. The absolute scale adds two maps:
+    // on a wide page all five stand in one row, on a tall one in two.
+    const Deviation& dev = data.absolute;
+    const bool absolute = !dev.cells.empty();
+    const int32_t absLines = absolute ? 3 : 1;
+    const int32_t below =
+        l.Step(l.Small()) + (10 + absLines) * l.Step(l.Text()) + 8 * l.Step(l.Small()) + l.unit;
     const int32_t mapsBottom = std::max(l.y, l.area.bottom - below);
     const int32_t gap = 2 * l.unit;
-    const int32_t panelWidth = (l.area.Width() - 2 * gap) / 3;
+    const bool oneRow = !absolute || l.area.Width() > l.area.Height();
+    const int32_t perRow = absolute && oneRow ? 5 : 3;
+    const int32_t rows = absolute && !oneRow ? 2 : 1;
+    const int32_t panelWidth = (l.area.Width() - (perRow - 1) * gap) / perRow;
     const int32_t mapsTop = l.y;
     // Panels no taller than wide (plus their titles), so the texts follow the maps closely.
-    const int32_t panelBottom = std::min(mapsBottom, mapsTop + panelWidth + 3 * l.unit);
+    const int32_t panelHeight = std::min((mapsBottom - mapsTop) / rows, panelWidth + 3 * l.unit);
 
     // A and B share one legend scale, so that one colour means one value in both.
     const FieldPlot plotA = SensitivityPlot(c.grid, data.aOnGrid);
@@ -206,9 +239,12 @@ void DrawComparePage(Canvas& canvas, const Rect& page, const ComparePageData& da
         diff.marked[d.cell] = d.beyondRetest;
     }
 
+    // The second row starts below the first row's maps, not below its panels.
+    int32_t secondTop = mapsTop + panelHeight;
     auto panel = [&](int k) {
-        const int32_t left = l.area.left + k * (panelWidth + gap);
-        return Rect{left, mapsTop, left + panelWidth, panelBottom};
+        const int32_t left = l.area.left + (k % perRow) * (panelWidth + gap);
+        const int32_t top = k < perRow ? mapsTop : secondTop;
+        return Rect{left, top, left + panelWidth, top + panelHeight};
     };
     int32_t bottom = DrawPanel(l, panel(0), "A: Sensitivity", plotA, kit, kSensitivityFields, sensEntry, sensLabel, "dB");
     bottom = std::max(bottom, DrawPanel(l, panel(1), "B: Sensitivity", plotB, kit, kSensitivityFields, sensEntry,
@@ -216,9 +252,30 @@ void DrawComparePage(Canvas& canvas, const Rect& page, const ComparePageData& da
     bottom = std::max(bottom, DrawPanel(l, panel(2), "Difference B - A", diff, kit, kChangeFields,
                                         SymmetricEntries(range, kChangeFields), SymmetricLabels(range, kChangeFields),
                                         "dB"));
+    if (absolute) {
+        if (rows == 2) secondTop = std::min(secondTop, bottom + l.unit);
+        std::vector<std::pair<size_t, double>> total, pattern;
+        std::vector<bool> worse(c.grid.Cells(), false);
+        for (const DeviationCell& d : dev.cells) {
+            total.emplace_back(d.cell, d.total);
+            pattern.emplace_back(d.cell, d.pattern);
+            worse[d.cell] = d.worse;
+        }
+        const ChangeMap td = MakeChangeMap(c.grid, total, dev.cellLimit, [](size_t) { return false; });
+        const ChangeMap pd = MakeChangeMap(c.grid, pattern, dev.cellLimit, [&](size_t k) { return worse[k]; });
+        bottom = std::max(bottom, DrawPanel(l, panel(3), "Total deviation B - A", td.plot, kit, kChangeFields,
+                                            SymmetricEntries(td.range, kChangeFields),
+                                            SymmetricLabels(td.range, kChangeFields), "dB"));
+        bottom = std::max(bottom, DrawPanel(l, panel(4), "Pattern deviation", pd.plot, kit, kChangeFields,
+                                            SymmetricEntries(pd.range, kChangeFields),
+                                            SymmetricLabels(pd.range, kChangeFields), "dB"));
+    }
     l.y = bottom + l.unit;
     canvas.SetTextColor(kBlack);
     MarkNote(l, FormatLine("Change beyond the test-retest limit of \u00B1%.1f dB (provisional)", c.limitDb));
+    if (absolute) {
+        MarkNote(l, FormatLine("Pattern deviation below %+.1f dB (provisional)", -dev.cellLimit));
+    }
     l.y += l.unit / 2;
 
     // The figures of both measurements side by side.
@@ -271,6 +328,18 @@ void DrawComparePage(Canvas& canvas, const Rect& page, const ComparePageData& da
     l.Line(FormatLine("Beyond the limit: %zu worse, %zu better", c.summary.worse, c.summary.better), l.Bold());
     canvas.SetTextColor(kBlack);
     l.Line("Relative dB: each measurement against its own normalisation.", l.Small());
+    if (!absolute) {
+        l.Line("Absolute scale: no position of A and B in common", l.Text());
+    } else {
+        if (dev.meanWorse) canvas.SetTextColor(kWorse);
+        l.Line(TotalDeviationLine(dev), dev.meanWorse ? l.Bold() : l.Text());
+        canvas.SetTextColor(dev.spreadWorse ? kWorse : kBlack);
+        l.Line(PatternDeviationLine(dev), dev.spreadWorse ? l.Bold() : l.Text());
+        canvas.SetTextColor(kBlack);
+        l.Line(PatternDetailLine(dev), l.Text());
+        l.Line("Absolute dB: S below the strongest stimulus, never seen counted as 0 dB; limits provisional.",
+               l.Small());
+    }
     canvas.SelectFont(previousFont);
 }
 
@@ -342,6 +411,16 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
     l.Line(FormatLine("Cells with a slope: %zu", t.result.cells.size()), l.Text(), x, l.area.right);
     l.Line(FormatLine("Declining (p < %.2f): %zu", kCellDeclineLevel, t.declining), l.Text(), x, l.area.right);
     l.Line(FormatLine("Grid: %.1f\u00B0 cells", t.grid.step), l.Text(), x, l.area.right);
+    // The absolute scale: the field's mean S over the years, which the relative maps cannot show.
+    l.y += l.unit / 2;
+    l.Line("Absolute scale", l.Bold(), x, l.area.right);
+    const GlobalTrend& g = t.global;
+    const bool falling = g.valid && g.slope < 0 && g.p < kFieldWorseLevel;
+    if (falling) canvas.SetTextColor(kWorse);
+    l.Line(GlobalSlopeLine(g), falling ? l.Bold() : l.Text(), x, l.area.right);
+    if (g.valid) l.Line(GlobalPLine(g), l.Text(), x, l.area.right);
+    canvas.SetTextColor(kBlack);
+    l.y += l.unit / 2;
     const Rect keep = l.area;
     l.area.left = x;
     MarkNote(l, "declining cell");
