@@ -188,6 +188,38 @@ TEST(ProtocolPage, HeadingBorderAndFooter) {
     EXPECT_EQ(form->rect, (Rect{0, 3000 - static_cast<int32_t>(1.2f * small + 0.5f), 2000, 3000}));
 }
 
+// After the parameters, one line with the mean sensitivity S on the absolute scale, when the
+// record has a grid; the parameter lines stay as they are.
+TEST(ProtocolPage, TheNotesBeginWithTheMeanSensitivity) {
+    PageFixture fx;
+    const std::vector<std::string> before = ProtocolParameterLines(fx.Input());
+    EXPECT_TRUE(ProtocolNotes(fx.Input()).empty() ||
+                ProtocolNotes(fx.Input()).front().text.rfind("Mean sensitivity S", 0) != 0);
+    // A 2 × 1 grid of one scan: one position seen at the ramp's end (0 dB), one never.
+    fx.raw.SizeForRun(2, 1, 1, 2);
+    fx.raw.nflashes = 2;
+    fx.raw.irampms = 1000;
+    fx.raw.irampstep = 100;
+    fx.raw.frampgrow = 1.2f;
+    fx.raw.frampbright = 0.08f;
+    fx.raw.dpromptrt = 0.3;
+    for (int k = 0; k < 2; ++k) {
+        fx.raw.gridslot[static_cast<size_t>(k)] = k;
+        fx.raw.flashes[static_cast<size_t>(k)].fdurms = 1000;
+        fx.raw.flashes[static_cast<size_t>(k)].icx = 500 + 900 * k;
+        fx.raw.flashes[static_cast<size_t>(k)].icy = 540;
+    }
+    fx.raw.flashes[0].ihit = 1;
+    fx.raw.flashes[0].drt = 1.5;
+    fx.saved.idynmode = 1;
+    const std::vector<NoteParagraph> notes = ProtocolNotes(fx.Input());
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.front().text, "Mean sensitivity S: 0.0 dB (SD 0.0 dB), 1 seen, 1 never seen");
+    EXPECT_EQ(ProtocolParameterLines(fx.Input()), before);
+    RecordingCanvas cv = DrawPaper(fx);
+    EXPECT_NE(cv.FindTextStartingWith("Mean sensitivity S: 0.0 dB"), nullptr);
+}
+
 // The heading and the statistics column keep a gap inside the border, whose pen is drawn on the
 // page's edge with half its width inside, and the user block stays off it: long figures are
 // fitted short of it.

@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "analysis/AbsoluteSensitivity.h"
 #include "analysis/BlindSpot.h"
 #include "analysis/RawData.h"
 #include "document/Document.h"
 #include "params/Param.h"
+#include "view/AbsoluteTexts.h"
 #include "view/FlashOverlay.h"
 #include "view/Format.h"
 #include "view/ReliabilityNote.h"
@@ -124,6 +126,9 @@ std::vector<std::string> ProtocolParameterLines(const PageInput& in) {
 std::vector<NoteParagraph> ProtocolNotes(const PageInput& in) {
     std::vector<NoteParagraph> notes;
     if (in.noMeasurement) return notes;
+    // The absolute reading of the same flashes, beside the relative map the page shows.
+    const AbsoluteField absolute = AbsoluteSensitivity(in.raw, in.paramSaved);
+    if (!absolute.Empty()) notes.push_back({MeanSensitivityLine(absolute), kBlack});
     const std::string note = BlindSpotNote(CheckBlindSpot(in.raw, in.paramSaved), in.paramSaved.fdisthead);
     if (!note.empty()) notes.push_back({note, kBlack});
     for (NoteParagraph& p : ReliabilityParagraphs(in.raw)) notes.push_back(std::move(p));

@@ -18,8 +18,9 @@ inline constexpr const char* kDownloadSite = "https://blinkvale.example.org";
 // place is kept even when it is not shown).
 std::vector<std::string> ProtocolParameterLines(const PageInput& in);
 
-// What follows the parameters, each wrapped to the list's width: the blind-spot check's line when
-// the head distance does not fit, then the reliability of the result (counts and verdict).
+// What follows the parameters, each wrapped to the list's width: the mean sensitivity S on the
+// absolute scale, the blind-spot check's line when the head distance does not fit, then the
+// reliability of the result (counts and verdict).
 std::vector<NoteParagraph> ProtocolNotes(const PageInput& in);
 
 // The protocol rectangle P: the lower left quarter, inside the border fraction `fborder`.
