@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "CliPrompt.h"
+#include "DisplayJson.h"
 #include "Commands.h"
 #include "JsonDump.h"
 #include "MeasurementSeries.h"
@@ -97,10 +98,14 @@ int Compare(const CompareOptions& o) {
         std::cerr << "The two fields do not overlap: no cell to compare.\n";
         return 2;
     }
+    const ConditionReport conditions = SeriesConditions(*s, {"A", "B"});
     if (o.json) {
-        std::cout << ComparisonJson(*s, c).dump(2) << '\n';
+        Json j = ComparisonJson(*s, c);
+        j["conditions"] = ConditionReportJson(conditions);
+        std::cout << j.dump(2) << '\n';
     } else {
         PrintComparison(*s, c);
+        PrintConditions(conditions);
     }
     if (!drawPage) return 0;
     const ComparePageData page = MakeComparePage(s->measurements[0], s->measurements[1], s->eye);

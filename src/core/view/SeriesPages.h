@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "compare/Comparison.h"
+#include "compare/DisplayDifferences.h"
 #include "compare/EyeRule.h"
 #include "compare/MeasurementFacts.h"
 #include "compare/SeriesTrend.h"
@@ -24,6 +25,7 @@ struct ComparePageData {
     std::optional<TestedEye> eye;
     Comparison comparison;
     std::vector<double> aOnGrid, bOnGrid;  // each measurement on the comparison's grid, relative dB
+    ConditionReport conditions;            // the display conditions of A and B
 };
 
 // The comparison of `a` and `b` (B − A) with everything its page shows.
