@@ -1,17 +1,18 @@
 #include "testrun/DisplayCheck.h"
 
 #include "params/Param.h"
+#include "testrun/Stimulus.h"
 
 namespace bv {
 
 StimulusConditions StimulusOf(const CParam& p, float flashSize, const ScreenRect& screen) {
     StimulusConditions s;
-    // The colour set as the stimulus takes it: any value other than 1 … 3 draws with set 1.
+    // The colours as the stimulus draws them (StimulusParams picks the set); any value other
+    // than 1 … 3 draws with set 1.
     s.colourSet = p.icolset >= 1 && p.icolset <= 3 ? p.icolset : 0;
-    const uint32_t flash[4] = {p.ucolflash1, p.ucolflash2, p.ucolflash3, p.ucolflash4};
-    const uint32_t back[4] = {p.ucolbackg1, p.ucolbackg2, p.ucolbackg3, p.ucolbackg4};
-    s.flashRgb = flash[s.colourSet] & 0xFFFFFFu;
-    s.backgroundRgb = back[s.colourSet] & 0xFFFFFFu;
+    const StimulusParams drawn = StimulusParams::From(p);
+    s.flashRgb = drawn.flashColour & 0xFFFFFFu;
+    s.backgroundRgb = drawn.backColour & 0xFFFFFFu;
     s.dynamicMode = p.idynmode != 0 ? 1 : 0;
     s.automaticMode = p.iautomode != 0 ? 1 : 0;
     s.flashSize = flashSize;
