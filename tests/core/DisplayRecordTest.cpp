@@ -87,6 +87,20 @@ TEST(DisplayBlock, RoundTripBesideTheOtherBlocks) {
     EXPECT_EQ(cut.serial, "a b");
 }
 
+TEST(DisplayBlock, InfoLinesOfARecordedDisplay) {
+    const std::vector<std::string> lines = DisplayLines(SampleDisplay());
+    const std::vector<std::string> expected = {
+        "Display: DEL DELL U2720Q (product 41200) serial 4294967295 CN0ABC",
+        "Connector: eDP-1 (matched)",
+        "Mode: 1920 x 1080 @ 59.94 Hz",
+        "Backlight: intel_backlight 400 of 1000 (40 %)",
+        "Night light: off (gsettings night-light-enabled)",
+        "Automatic brightness: off (gsettings ambient-enabled, no light sensor)",
+        "Stimulus: flash 255,255,0 on 0,0,255 (set 2); dynamic, flash 0.012, crssdf 0.01, crsmax 0.1, fdycrsmax 0.2; "
+        "screen 60 at distance 50, 1920 x 1080 pixels"};
+    EXPECT_EQ(lines, expected);
+}
+
 TEST(DisplayBlock, FilesOfEarlierVersionsHaveNoneRecorded) {
     // No blocks at all (every 103 file), and only the catch trials (the version before this one).
     CRawdata earlier;
