@@ -5,6 +5,7 @@
 
 #include "AbsoluteJson.h"
 #include "CliPrompt.h"
+#include "DisplayJson.h"
 #include "Commands.h"
 #include "JsonDump.h"
 #include "MeasurementSeries.h"
@@ -105,10 +106,14 @@ int Compare(const CompareOptions& o) {
         return 2;
     }
     const Deviation dev = CompareAbsolute(c.grid, s->measurements[0], s->measurements[1], s->eye);
+    const ConditionReport conditions = SeriesConditions(*s, {"A", "B"});
     if (o.json) {
-        std::cout << ComparisonJson(*s, c, dev).dump(2) << '\n';
+        Json j = ComparisonJson(*s, c, dev);
+        j["conditions"] = ConditionReportJson(conditions);
+        std::cout << j.dump(2) << '\n';
     } else {
         PrintComparison(*s, c, dev);
+        PrintConditions(conditions);
     }
     if (!drawPage) return 0;
     const ComparePageData page = MakeComparePage(s->measurements[0], s->measurements[1], s->eye);

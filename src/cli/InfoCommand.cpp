@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "InfoJson.h"
 #include "Output.h"
+#include "compare/DisplayDifferences.h"
 #include "view/PageFigures.h"
 
 namespace bv::cli {
@@ -50,6 +51,7 @@ void PrintSummary(const DocumentContent& c) {
     Printf("Screen:          %d,%d - %d,%d   size %.4g, head distance %.4g\n", r.rcscreen.left, r.rcscreen.top,
                 r.rcscreen.right, r.rcscreen.bottom, static_cast<double>(p.fscreen), static_cast<double>(p.fdisthead));
     Printf("Comment:         %s\n", p.comment.c_str());
+    for (const std::string& line : DisplayLines(r.display)) Printf("%s\n", line.c_str());
 }
 
 }  // namespace

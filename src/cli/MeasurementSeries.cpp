@@ -1,6 +1,7 @@
 #include "MeasurementSeries.h"
 
 #include <cctype>
+#include <cstdio>
 #include <iostream>
 
 #include "CatchJson.h"
@@ -72,6 +73,17 @@ std::optional<Series> LoadSeries(const SeriesRequest& request, int& status) {
     for (const std::string& w : LowReliabilityWarnings(series.measurements)) std::cerr << "Warning: " << w << '\n';
     series.eye = eye.eye;
     return series;
+}
+
+ConditionReport SeriesConditions(const Series& s, const std::vector<std::string>& labels) {
+    std::vector<const DisplayConditions*> series;
+    for (const MeasurementFacts& m : s.measurements) series.push_back(&m.display);
+    return CompareConditions(series, labels);
+}
+
+void PrintConditions(const ConditionReport& r) {
+    std::printf("Display conditions:\n");
+    for (const std::string& line : r.Lines()) std::printf("  %s\n", line.c_str());
 }
 
 }  // namespace bv::cli

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "JsonDump.h"
+#include "compare/DisplayDifferences.h"
 #include "compare/EyeRule.h"
 #include "compare/MeasurementFacts.h"
 #include "params/Param.h"
@@ -36,6 +37,11 @@ std::string ReliabilityTextLine(const MeasurementFacts& m);
 
 // A file's counts, fixation figures and reliability, as compare and trend --json give them.
 Json MeasurementJson(const MeasurementFacts& m);
+
+// The display conditions of the series, each file against the one before it, named by `labels`.
+ConditionReport SeriesConditions(const Series& s, const std::vector<std::string>& labels);
+// Those as lines under "Display conditions:".
+void PrintConditions(const ConditionReport& r);
 
 // Whether `path` ends in `tail` (".pdf"), in any case.
 bool HasExtension(const std::string& path, const std::string& tail);

@@ -165,7 +165,11 @@ int Simulate(const SimulateOptions& o) {
     prompt.SetFile(target);
     prompt.SetNewPasswordEntry(true);
     // The date only stamps the measurement: the run stays the one its seed gives.
-    if (measuredAt) doc.m_raw.tmeasured = *measuredAt;
+    if (measuredAt) {
+        doc.m_raw.tmeasured = *measuredAt;
+        // The display conditions were taken at the run's start: the same day.
+        if (doc.m_raw.display.present) doc.m_raw.display.takenAt = *measuredAt;
+    }
     if (!o.comment.empty()) {
         bool changed = false;
         if (const Status s = ApplyComment(doc, o.comment, changed); !s) {

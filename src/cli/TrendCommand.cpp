@@ -6,6 +6,7 @@
 
 #include "AbsoluteJson.h"
 #include "CliPrompt.h"
+#include "DisplayJson.h"
 #include "Commands.h"
 #include "JsonDump.h"
 #include "MeasurementSeries.h"
@@ -118,10 +119,16 @@ int Trend(const TrendOptions& o) {
         std::cerr << error << '\n';
         return 2;
     }
+    std::vector<std::string> labels;
+    for (size_t i = 0; i < s->measurements.size(); ++i) labels.push_back("test " + std::to_string(i + 1));
+    const ConditionReport conditions = SeriesConditions(*s, labels);
     if (o.json) {
-        std::cout << TrendJson(*s, *t).dump(2) << '\n';
+        Json j = TrendJson(*s, *t);
+        j["conditions"] = ConditionReportJson(conditions);
+        std::cout << j.dump(2) << '\n';
     } else {
         PrintTrend(*s, *t);
+        PrintConditions(conditions);
     }
     if (!drawPage) return 0;
     const TrendPageData page{s->measurements, s->eye, *t};

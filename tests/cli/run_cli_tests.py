@@ -286,6 +286,103 @@ class MeasurementContentTest(CliCase):
         self.assertEqual(r["flashes"][2]["dtflash"], raw["flashes"][2]["dtflash"])
 
 
+def without_display_block(data):
+    """The plain file as a version before the display conditions wrote it: the "DISP" tagged block
+    taken out (the container dropped when nothing else is left), the payload's length kept by padding
+    and its checksum made right again."""
+    length, version, encrypted, _, tweak = struct.unpack_from("<qiiII", data, 0)
+    assert encrypted == 0
+    payload = bytearray(data[24:24 + length])
+    magic = b"BVXT\r\n\x1a\n"
+    at = payload.find(magic)
+    assert at >= 0
+    pos = at + 8
+    container, count = struct.unpack_from("<HH", payload, pos)
+    pos += 4
+    kept = []
+    for _ in range(count):
+        tag = bytes(payload[pos:pos + 4])
+        (size,) = struct.unpack_from("<I", payload, pos + 8)
+        block = bytes(payload[pos:pos + 12 + size])
+        pos += 12 + size
+        if tag != b"DISP":
+            kept.append(block)
+    assert len(kept) == count - 1, "no DISP block"
+    rebuilt = (magic + struct.pack("<HH", container, len(kept)) + b"".join(kept)) if kept else b""
+    payload[at:pos] = rebuilt + bytes(pos - at - len(rebuilt))
+    header = struct.pack("<qiiII", length, version, encrypted, V.checksum(bytes(payload)), tweak)
+    return header + bytes(payload) + data[24 + length:]
+
+
+class DisplayConditionsTest(CliCase):
+    """Every new measurement records its display; compare and trend say where two differ, and
+    plainly that a file of an earlier version has none."""
+
+    def simulate(self, name, seed, date, *settings):
+        path = self.path(name)
+        args = ["simulate", "-o", path, "--seed", str(seed), "--date", date, "--set", "iautogrid=0",
+                "--set", "nflashy=5"]
+        for s in settings:
+            args += ["--set", s]
+        rc, _, err = self.run_cli(args)
+        self.assertEqual(rc, 0, err)
+        return path
+
+    def compare_json(self, a, b):
+        rc, out, err = self.run_cli(["compare", a, b, "--json"])
+        self.assertEqual(rc, 0, err)
+        return json.loads(out)["conditions"]
+
+    def test_recorded_and_compared(self):
+        a = self.simulate("a.vft", 1, "2021-03-01")
+        b = self.simulate("b.vft", 2, "2022-03-01", "fdisthead=30")
+        c = self.simulate("c.vft", 3, "2023-03-01")
+        rc, out, err = self.run_cli(["info", b])
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Display: simulated", out)
+        self.assertIn("screen 20 at distance 30", out)
+        d = self.info_json(b)["raw"]["display"]
+        self.assertEqual((d["recorded"], d["source"], d["stimulus"]["fdisthead"]), (True, "simulated", 30.0))
+        self.assertEqual(d["taken_at"], self.info_json(b)["raw"]["tmeasured"])
+
+        same = self.compare_json(a, c)
+        self.assertEqual((same["recorded"], same["same"], same["differences"]), ([True, True], True, []))
+        farther = self.compare_json(a, b)
+        self.assertFalse(farther["same"])
+        self.assertEqual([x["what"] for x in farther["differences"]], ["Screen size and distance"])
+        self.assertIn("B's total deviation reads lower (worse)", farther["differences"][0]["bias"])
+        rc, out, err = self.run_cli(["compare", a, b])
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Display conditions:\n  Screen size and distance differs: A screen 20 at distance 20", out)
+
+        rc, out, err = self.run_cli(["trend", c, b, a, "--json"])
+        self.assertEqual(rc, 0, err)
+        t = json.loads(out)["conditions"]
+        # In date order: the distance changed from test 1 to 2 and back from 2 to 3.
+        self.assertEqual([x["between"] for x in t["differences"]], [["test 1", "test 2"], ["test 2", "test 3"]])
+        self.assertIn("test 3's total deviation reads higher (better)", t["differences"][1]["bias"])
+
+    def test_files_of_earlier_versions_say_not_recorded(self):
+        a = self.simulate("a.vft", 1, "2021-03-01")
+        b = self.simulate("b.vft", 2, "2022-03-01")
+        c = self.simulate("c.vft", 3, "2023-03-01")
+        old = self.put("old.vft", without_display_block(self.read(a)))
+        self.assertEqual(self.info_json(old)["raw"]["display"], {"recorded": False})
+        rc, out, err = self.run_cli(["info", old])
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Display conditions not recorded (made by an earlier version)", out)
+        rc, out, err = self.run_cli(["compare", old, b])
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Display conditions not recorded for A (made by an earlier version)", out)
+        cond = self.compare_json(old, b)
+        self.assertEqual((cond["recorded"], cond["same"]), ([False, True], False))
+        rc, out, err = self.run_cli(["trend", old, b, c, "--json"])
+        self.assertEqual(rc, 0, err)
+        t = json.loads(out)["conditions"]
+        self.assertEqual(t["recorded"], [False, True, True])
+        self.assertIn("Display conditions not recorded for test 1 (made by an earlier version)", t["lines"])
+
+
 class MessagesNameTheFileTest(CliCase):
 
     def test_refused_files(self):

@@ -40,12 +40,26 @@ int main(int argc, char** argv) {
         }
         r.responses.assign(static_cast<size_t>(2 * n), bv::ResponseRecord{});
         if (n == 3) {
-            // The tagged blocks: our catch trials and one of a later version, kept unread.
+            // The tagged blocks: our catch trials and display conditions, and one of a later version,
+            // kept unread.
             r.catches.present = true;
             r.catches.blindSpot = {bv::BlindSpotStatus::Found, 1, 1500.5, 600.25, 4.0, 5.0, 1};
             r.catches.events = {{bv::CatchKind::BlindSpot, 1.5, 1500, 600, 0.01f, 1.0f, 50.0f, 1, 0.4, -1},
                                 {bv::CatchKind::FalseNegative, 2.5, 10, 20, 0.04f, 1.0f, 50.0f, 0, 0.0, 1},
                                 {bv::CatchKind::StrayPress, 3.0, 0, 0, 0.0f, 0.0f, 0.0f, 0, 0.0, -1}};
+            // The display conditions, with every text field in use.
+            r.display.present = true;
+            r.display.connector = "eDP-1";
+            r.display.maker = "DEL";
+            r.display.productCode = 41200;
+            r.display.model = "DELL U2720Q";
+            r.display.serialNumber = 12345;
+            r.display.serial = "CN0ABC";
+            r.display.backlight = "intel_backlight";
+            r.display.brightness = 400;
+            r.display.maxBrightness = 1000;
+            r.display.nightLightFrom = "gsettings";
+            r.display.autoBrightnessFrom = "gsettings";
             bv::TaggedBlock later;
             later.tag = bv::Tag("ZZZZ");
             later.version = 3;

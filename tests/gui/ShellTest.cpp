@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "GuiTestSupport.h"
 #include "document/DocumentFile.h"
@@ -29,6 +30,8 @@
 #include "gui/app/RecoveryCopies.h"
 #include "gui/settings/CalibrationAssistant.h"
 #include "gui/settings/CommentDlg.h"
+#include "gui/testrun/FramePopup.h"
+#include "gui/testrun/StimulusRunHost.h"
 #include "gui/platform/QtPrompt.h"
 #include "gui/view/BlinkvaleView.h"
 #include "gui/view/RunHost.h"
@@ -799,6 +802,58 @@ TEST_F(ShellTest, FirstStartPageRunsEachStepsCommand) {
     click(FirstStartStep::kStartTest);
     EXPECT_EQ(host.starts.size(), 1u);
     app->SetRunHost(nullptr);
+}
+
+// An environment variable set for one test and put back after it.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            setenv(name_, old_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The desktop's night light is on (KDE's kwinrc says so): the real run host asks before the
+// test; Cancel starts nothing, OK starts it, and the new record carries what was read.
+TEST_F(ShellTest, NightLightOnAsksBeforeATestStarts) {
+    std::filesystem::create_directories(dir.File("desktop"));
+    std::filesystem::create_directories(dir.File("nothing"));
+    std::ofstream(dir.File("desktop/kwinrc")) << "[NightColor]\nActive=true\n";
+    const ScopedEnv config("XDG_CONFIG_HOME", dir.File("desktop"));
+    const ScopedEnv path("PATH", dir.File("nothing"));  // no gsettings of this machine's desktop
+    const ScopedEnv sysfs("BLINKVALE_SYSFS_ROOT", dir.File("nothing"));
+    CBlinkvaleDoc& doc = Active()->Document();
+    gui::CStimulusRunHost host(*app);
+    app->SetRunHost(&host);
+
+    prompt.okAnswers = {false};
+    Active()->View().OnStartRequest();
+    EXPECT_FALSE(host.Running());
+    ASSERT_FALSE(prompt.questions.empty());
+    EXPECT_NE(prompt.questions.back().find("Night light is on (kwinrc [NightColor] Active)"), std::string::npos);
+    EXPECT_NE(prompt.questions.back().find("Start the test anyway?"), std::string::npos);
+
+    prompt.okAnswers = {true};
+    Active()->View().OnStartRequest();
+    ASSERT_TRUE(host.Running());
+    EXPECT_TRUE(doc.m_raw.display.present);
+    EXPECT_EQ(doc.m_raw.display.source, DisplaySource::System);
+    EXPECT_EQ(doc.m_raw.display.nightLight, Toggle::On);
+    EXPECT_EQ(doc.m_raw.display.stimulus.screenWidth, host.Window().MonitorRect().right - host.Window().MonitorRect().left);
+    host.EndRun();
+    app->SetRunHost(nullptr);
+    EXPECT_TRUE(prompt.AllUsed());
 }
 
 TEST_F(ShellTest, StartRequestsAndFlashGridGoToTheRunHost) {

@@ -1,9 +1,9 @@
 #!/bin/bash
 # Every word of the printed pages — the measurement page (with and without catch trials), the
 # comparison and the trend — lies inside the page at every paper size the program offers (A4 and
-# letter, upright and across), measured on the PDF's own text boxes, with a long user name and
-# long file paths. The frame itself is checked on the drawing calls by the core's tests (and for
-# the reliability lines in a real PDF by gui_tests).
+# letter, upright and across), measured on the PDF's own text boxes, with a long user name, long
+# file paths and the long lines of differing display conditions. The frame itself is checked on
+# the drawing calls by the core's tests (and for the reliability lines in a real PDF by gui_tests).
 #
 # Usage: report_words_inside_test.sh BLINKVALE_CLI PDFTOTEXT
 set -eu
@@ -23,8 +23,11 @@ mkdir -p "$D"
 series=()
 for i in 1 2 3 4; do
     f="$D/Blinkvale-links-Verlaufskontrolle-nach-der-Operation-Nummer-000$i.vft"
+    # The second sat farther from the screen: the display conditions' long lines go on the pages.
+    distance=20
+    if [ "$i" = 2 ]; then distance=25; fi
     "$CLI" simulate -o "$f" --seed "$i" --date "202$i-03-0$i" --comment "linkes Auge" --set iautogrid=0 \
-        --set nflashy=5 > /dev/null
+        --set nflashy=5 --set fdisthead=$distance > /dev/null
     series+=("$f")
 done
 fail=0
@@ -44,12 +47,12 @@ for paper in A4 letter; do
         "$CLI" compare "${series[0]}" "${series[1]}" -o "$out" --paper "$paper" $orientation > /dev/null
         "$PDFTOTEXT" -bbox "$out" "$WORK/words.html"
         python3 "$(dirname "$0")/words_inside.py" "$WORK/words.html" "compare $paper$orientation" \
-            Difference 2021-03-01 2022-03-02 Fixation || fail=1
+            Difference 2021-03-01 2022-03-02 Fixation differs: smaller || fail=1
         out="$WORK/trend-$paper$orientation.pdf"
         "$CLI" trend "${series[@]}" -o "$out" --paper "$paper" $orientation > /dev/null
         "$PDFTOTEXT" -bbox "$out" "$WORK/words.html"
         python3 "$(dirname "$0")/words_inside.py" "$WORK/words.html" "trend $paper$orientation" \
-            Slope Whole 2024-03-04 Measurements || fail=1
+            Slope Whole 2024-03-04 Measurements differs: larger || fail=1
     done
 done
 exit $fail

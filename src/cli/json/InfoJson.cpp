@@ -1,6 +1,7 @@
 #include "InfoJson.h"
 
 #include "CatchJson.h"
+#include "DisplayJson.h"
 #include "JsonStream.h"
 
 namespace bv::cli {
@@ -158,6 +159,9 @@ void WriteRaw(JsonStream& j, const CRawdata& r) {
         j.Key("catch_trials");
         j.Value(CatchRecordJson(r.catches));
     }
+    // Also after the 103 block: the screen the run was taken on ({"recorded": false} before it was kept).
+    j.Key("display");
+    j.Value(DisplayConditionsJson(r.display));
     j.EndObject();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/CatchRecord.h"
+#include "analysis/DisplayRecord.h"
 #include "document/TaggedBlocks.h"
 
 namespace bv {
@@ -121,6 +122,8 @@ public:
 
     // Stored after the 103 block, in the tagged blocks (document/RecordBlocks.h).
     CatchRecord catches;
+    // The display and stimulus conditions the run was taken under.
+    DisplayConditions display;
     // Blocks of later program versions, kept byte for byte.
     std::vector<TaggedBlock> otherBlocks;
 };

@@ -29,6 +29,7 @@ MeasurementFacts FactsOf(const CBlinkvaleDoc& doc, const std::string& name) {
     f.fixationHorizontal = r.ffixhor;
     f.fixationVertical = r.ffixver;
     f.reliability = AssessReliability(r);
+    f.display = r.display;
     return f;
 }
 

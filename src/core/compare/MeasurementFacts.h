@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/AbsoluteSensitivity.h"
+#include "analysis/DisplayRecord.h"
 #include "analysis/Reliability.h"
 #include "compare/EyeRule.h"
 #include "compare/FieldMap.h"
@@ -30,6 +31,7 @@ struct MeasurementFacts {
     int32_t hits = 0, missed = 0, outside = 0, repeats = 0;
     float fixationHorizontal = 0, fixationVertical = 0;  // percent
     Reliability reliability;  // from the catch trials; not measured in older files
+    DisplayConditions display;  // the screen it was taken on; not recorded in older files
 };
 
 MeasurementFacts FactsOf(const CBlinkvaleDoc& doc, const std::string& name);

@@ -12,7 +12,8 @@ class ByteReader;
 class ByteWriter;
 
 // The blocks of `raw` in the order they are written: the catch trials when the run had them,
-// then every block of a later version that the record carries unread.
+// the display conditions when recorded, then every block of a later version that the record
+// carries unread.
 std::vector<TaggedBlock> RecordBlocks(const CRawdata& raw);
 
 // Writes them after the raw record (nothing when there are none).

@@ -201,6 +201,7 @@ bool RunController::PrepareTest() {
         return false;
     }
     flash.rampStep = -1;
+    RecordDisplay();
     BeginCatchTrials(seed);
     return true;
 }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "analysis/DisplayRecord.h"
 #include "platform/Clock.h"
 #include "testrun/Flash.h"
 #include "testrun/Stimulus.h"
@@ -89,6 +90,9 @@ struct RunPlatform {
     std::function<int64_t()> wallSeconds;
     FocusMode focusMode = FocusMode::Thread;
     FlashListener* listener = nullptr;
+    // The screen's conditions at a test's start (the stimulus screen's rectangle given); without
+    // it the run has no screen of its own and its display is recorded as simulated.
+    std::function<DisplayConditions(const ScreenRect&)> readDisplay = nullptr;
 };
 
 enum class RunState { Idle, Calibrating, Waiting, Ramping, Paused, Overlay };
@@ -179,6 +183,8 @@ private:
     void BeginCatchTrials(uint32_t seed);
     bool CatchTick();
     bool CatchTakesPress(int64_t pressedAt);
+    // The display and stimulus conditions into the new record (RunCatchTrials.cpp).
+    void RecordDisplay();
     double RecordSeconds(int64_t counter) const;
     // ESC, and a run that cannot go on: threads and timers stopped, window down, nothing
     // evaluated.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "view/AbsoluteTexts.h"
+#include "view/ConditionNotes.h"
 #include "view/FieldPlot.h"
 #include "view/Format.h"
 #include "view/MapPlot.h"
@@ -19,6 +20,8 @@ constexpr Colorref kBlack = Rgb(0, 0, 0);
 constexpr Colorref kWorse = Rgb(192, 0, 0);
 constexpr int32_t kSensitivityFields = 10;
 constexpr int32_t kChangeFields = 11;  // odd, so that the middle field is zero
+// Lines kept free below the figures for the display conditions (fewer fit smaller).
+constexpr int32_t kConditionLines = 3;
 
 // Sizes follow one unit, the height of a text line's font: small enough for the page's figures
 // to fit beside the maps on paper and on a window.
@@ -183,6 +186,7 @@ ComparePageData MakeComparePage(MeasurementFacts a, MeasurementFacts b, std::opt
     d.a = std::move(a);
     d.b = std::move(b);
     d.eye = eye;
+    d.conditions = PageConditions({&d.a.display, &d.b.display});
     return d;
 }
 
@@ -201,8 +205,8 @@ void DrawComparePage(Canvas& canvas, const Rect& page, const ComparePageData& da
     const Deviation& dev = data.absolute;
     const bool absolute = !dev.cells.empty();
     const int32_t absLines = absolute ? 3 : 1;
-    const int32_t below =
-        l.Step(l.Small()) + (10 + absLines) * l.Step(l.Text()) + 8 * l.Step(l.Small()) + l.unit;
+    const int32_t below = l.Step(l.Small()) + (10 + absLines) * l.Step(l.Text()) + 8 * l.Step(l.Small()) + l.unit +
+                          kConditionLines * l.Step(l.Small());
     const int32_t mapsBottom = std::max(l.y, l.area.bottom - below);
     const int32_t gap = 2 * l.unit;
     const bool oneRow = !absolute || l.area.Width() > l.area.Height();
@@ -340,6 +344,8 @@ void DrawComparePage(Canvas& canvas, const Rect& page, const ComparePageData& da
         l.Line("Absolute dB: S below the strongest stimulus, never seen counted as 0 dB; limits provisional.",
                l.Small());
     }
+    canvas.SelectFont(l.Small());
+    DrawConditionNotes(canvas, Rect{l.area.left, l.y, l.area.right, l.area.bottom}, data.conditions, l.Step(l.Small()));
     canvas.SelectFont(previousFont);
 }
 
@@ -426,6 +432,15 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
     MarkNote(l, "declining cell");
     l.area = keep;
     l.Line("Relative dB per year", l.Small(), x, l.area.right);
+    {
+        // The display conditions of the series, beside the map down to its bottom.
+        std::vector<const DisplayConditions*> series;
+        for (const MeasurementFacts& m : ms) series.push_back(&m.display);
+        canvas.SelectFont(l.Small());
+        l.y = DrawConditionNotes(canvas, Rect{x, l.y + l.unit / 2, l.area.right, std::max(mapBottom, l.y + 4 * lineStep)},
+                                 PageConditions(series), lineStep);
+        canvas.SetTextColor(kBlack);
+    }
 
     // The files in date order; those that do not fit are counted.
     l.y = std::max(l.y, mapBottom) + l.unit;

@@ -12,6 +12,7 @@
 
 #include "compare/Comparison.h"
 #include "compare/Deviation.h"
+#include "compare/DisplayDifferences.h"
 #include "compare/EyeRule.h"
 #include "compare/MeasurementFacts.h"
 #include "compare/SeriesTrend.h"
@@ -26,6 +27,7 @@ struct ComparePageData {
     Comparison comparison;
     std::vector<double> aOnGrid, bOnGrid;  // each measurement on the comparison's grid, relative dB
     Deviation absolute;  // total and pattern deviation on the same grid (absolute scale)
+    ConditionReport conditions;            // the display conditions of A and B
 };
 
 // The comparison of `a` and `b` (B − A) with everything its page shows.

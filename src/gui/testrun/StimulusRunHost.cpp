@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "compare/EyeComment.h"
+#include "testrun/DisplayCheck.h"
 #include "gui/app/AppInfo.h"
 #include "gui/app/BlinkvaleApp.h"
 #include "gui/app/MainFrame.h"
@@ -16,6 +17,7 @@
 #include "gui/platform/QtThreadPrompt.h"
 #include "gui/platform/QtTimerService.h"
 #include "gui/testrun/FramePopup.h"
+#include "gui/testrun/ScreenConditions.h"
 #include "gui/view/BlinkvaleView.h"
 
 namespace bv::gui {
@@ -36,6 +38,8 @@ CStimulusRunHost::CStimulusRunHost(CBlinkvaleApp& app)
     RunPlatform platform{clock_,    *timers_, flashTimer_,    focusTimer_,
                          sleeper_,  *beeper_, *window_,       *threadPrompt_,
                          [] { return static_cast<int64_t>(std::time(nullptr)); }};
+    // Read once at the start request (StartRun), where it decides the warning.
+    platform.readDisplay = [this](const ScreenRect&) { return display_; };
     controller_ = std::make_unique<RunController>(platform);
     window_->SetController(controller_.get());
     window_->askOkCancel = [this](const std::string& text) {
@@ -81,6 +85,11 @@ void CStimulusRunHost::DocumentClosing(CBlinkvaleDoc& doc) {
 
 void CStimulusRunHost::StartRun(CBlinkvaleDoc& doc, CBlinkvaleView& view) {
     view_ = &view;
+    display_ = ReadScreenConditions(QGuiApplication::primaryScreen(), window_->MonitorRect());
+    // The desktop dims or tints the screen by itself: the person decides before anything starts.
+    if (const std::string warning = DisplayWarning(display_); !warning.empty()) {
+        if (!app_.Prompt().AskOkCancel(warning, kAppName)) return;
+    }
     realtime_.NewRun();
     controller_->StartRequest(doc);
 }

@@ -58,6 +58,7 @@ private:
     std::unique_ptr<QtThreadPrompt> threadPrompt_;
     std::unique_ptr<RunController> controller_;
     QPointer<CBlinkvaleView> view_;
+    DisplayConditions display_;  // the screen's conditions at the last start request
 };
 
 // The rectangle of the primary screen (1920 × 1080 at the origin when there is none).
