@@ -28,7 +28,7 @@ struct Options {
 };
 
 // Parts of the study, so that no two tests share a start or an observer seed.
-enum Part : int64_t { kRetest = 1, kScotoma, kFixation, kStable, kGrowing };
+enum Part : int64_t { kRetest = 1, kScotoma, kFixation, kStable, kGrowing, kGeneral, kDimming };
 
 uint64_t Mix(uint64_t x);  // splitmix64
 
@@ -63,5 +63,21 @@ void ScotomaDetection(const Options& o, const RetestResult& retest);
 void FixationRating(const Options& o, const RetestResult& retest);
 // False positives and power of the combined trend test.
 void TrendErrors(const Options& o, const RetestResult& retest);
+
+// The limits of the absolute scale that the retest pairs give (dB).
+struct AbsoluteLimits {
+    double meanTotal = 0;    // the mean TD of a pair counts as worse below −this
+    double spread = 0;       // the pattern's spread counts as changed above this
+    double cellTotal = 0;    // a cell's TD flagged below −this
+    double cellPattern = 0;  // a cell's PD flagged below −this
+};
+// The retest limits of S per cell and of the global indices.
+AbsoluteLimits AbsoluteRetest(const RetestResult& retest);
+// General losses of 0, 1, 3 and 6 dB on both scales.
+void GeneralLoss(const Options& o, const RetestResult& retest, const AbsoluteLimits& limits);
+// Half-depth scotomas found by total deviation, pattern deviation and the relative compare.
+void AbsoluteScotomas(const Options& o, const RetestResult& retest, const AbsoluteLimits& limits);
+// Power and false positives of the global slope for a field dimming by 1 dB a year.
+void DimmingTrend(const Options& o);
 
 }  // namespace bv::study

@@ -5,6 +5,7 @@
 
 #include "StudyParts.h"
 #include "compare/CommonGrid.h"
+#include "compare/Deviation.h"
 #include "compare/Trend.h"
 
 namespace bv::study {
@@ -17,6 +18,8 @@ struct SeriesOutcome {
     int insideDeclining = 0;     // of them, p < 0.05
     int outsideDeclining = 0;    // cells farther than the last radius + one step with p < 0.05
     int cells = 0;
+    bool globalValid = false;
+    double globalP = 1;  // the slope of the field mean S (absolute scale)
 };
 
 SeriesOutcome AnalyseSeries(const std::vector<MeasurementFacts>& tests, const Scotoma* last) {
@@ -43,6 +46,9 @@ SeriesOutcome AnalyseSeries(const std::vector<MeasurementFacts>& tests, const Sc
     out.pAll = rAll.combined.p;
     out.pDeclining = rDeclining.combined.p;
     out.cells = static_cast<int>(rAll.cells.size());
+    const GlobalTrend global = FieldMeanTrend(grid, tests, in.years, std::nullopt, TrendOptions{});
+    out.globalValid = global.valid;
+    out.globalP = global.p;
     if (last) {
         for (const CellTrend& c : rAll.cells) {
             const Degrees at = grid.Centre(c.cell);
@@ -106,6 +112,18 @@ void TrendErrors(const Options& o, const RetestResult& retest) {
     std::printf(" statistic: -sum ln p over all cells (Fisher)\n");
     PrintProportion("false positives, stable healthy eye", rate(stable, false));
     PrintProportion("power, scotoma growing from 3° to 9°", rate(growing, false));
+    auto globalRate = [](const std::vector<SeriesOutcome>& v) {
+        Proportion p;
+        for (const SeriesOutcome& s : v) {
+            if (!s.globalValid) continue;
+            ++p.total;
+            p.hits += s.globalP < 0.05;
+        }
+        return p;
+    };
+    std::printf(" statistic: the slope of the field mean S (absolute scale)\n");
+    PrintProportion("false positives, stable healthy eye", globalRate(stable));
+    PrintProportion("power, scotoma growing from 3° to 9°", globalRate(growing));
     double inside = 0, insideDeclining = 0, outsideDeclining = 0, cells = 0, n = 0;
     std::vector<double> pAll, pDeclining;
     for (const SeriesOutcome& s : growing) {

@@ -88,6 +88,10 @@ int main(int argc, char** argv) {
     ScotomaDetection(o, retest);
     FixationRating(o, retest);
     TrendErrors(o, retest);
+    const AbsoluteLimits limits = AbsoluteRetest(retest);
+    GeneralLoss(o, retest, limits);
+    AbsoluteScotomas(o, retest, limits);
+    DimmingTrend(o);
     const double wall = Seconds(t0);
     std::printf("\n%lld simulated tests in %.1f s: %.1f tests per second on %d threads\n",
                 static_cast<long long>(TestsRun()), wall, static_cast<double>(TestsRun()) / wall, o.threads);
