@@ -366,7 +366,13 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
     const int32_t listHeight = std::min(l.Step(l.Bold()) + listLines * lineStep, left / 2);
     const int32_t mapWidth = l.area.Width() * 3 / 5;
     const int32_t mapsTop = l.y;
-    const int32_t mapsBottom = std::min(l.area.bottom - listHeight - l.unit, mapsTop + mapWidth + 3 * l.unit);
+    // With the absolute scale, a row of two maps under the slope map: the last test against the
+    // first, total and pattern deviation.
+    const Deviation& latest = t.latest;
+    const bool absolute = !latest.cells.empty();
+    const int32_t tallest = mapWidth + 3 * l.unit + (absolute ? mapWidth / 2 + 3 * l.unit : 0);
+    const int32_t mapsBottom = std::min(l.area.bottom - listHeight - l.unit, mapsTop + tallest);
+    const int32_t slopeBottom = absolute ? mapsTop + (mapsBottom - mapsTop) * 3 / 5 : mapsBottom;
 
     FieldPlot slope;
     slope.grid = &t.grid;
@@ -380,8 +386,29 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
         slope.entries[c.cell] = SymmetricEntry(c.slope, range);
         slope.marked[c.cell] = c.p < kCellDeclineLevel;
     }
-    const int32_t mapBottom = DrawPanel(l, Rect{l.area.left, mapsTop, l.area.left + mapWidth, mapsBottom}, "Slope", slope, kit, kChangeFields,
+    int32_t mapBottom = DrawPanel(l, Rect{l.area.left, mapsTop, l.area.left + mapWidth, slopeBottom}, "Slope", slope, kit, kChangeFields,
               SymmetricEntries(range, kChangeFields), SymmetricLabels(range, kChangeFields), "dB/yr");
+    if (absolute) {
+        std::vector<std::pair<size_t, double>> total, pattern;
+        std::vector<bool> worse(t.grid.Cells(), false);
+        for (const DeviationCell& d : latest.cells) {
+            total.emplace_back(d.cell, d.total);
+            pattern.emplace_back(d.cell, d.pattern);
+            worse[d.cell] = d.worse;
+        }
+        const ChangeMap td = MakeChangeMap(t.grid, total, latest.cellLimit, [](size_t) { return false; });
+        const ChangeMap pd = MakeChangeMap(t.grid, pattern, latest.cellLimit, [&](size_t k) { return worse[k]; });
+        const int32_t top = mapBottom + l.unit;
+        const int32_t half = (mapWidth - 2 * l.unit) / 2;
+        const int32_t right = l.area.left + mapWidth;
+        int32_t rowBottom = DrawPanel(l, Rect{l.area.left, top, l.area.left + half, mapsBottom}, "TD last - first",
+                                      td.plot, kit, kChangeFields, SymmetricEntries(td.range, kChangeFields),
+                                      SymmetricLabels(td.range, kChangeFields), "dB");
+        rowBottom = std::max(rowBottom, DrawPanel(l, Rect{right - half, top, right, mapsBottom}, "PD last - first",
+                                                  pd.plot, kit, kChangeFields, SymmetricEntries(pd.range, kChangeFields),
+                                                  SymmetricLabels(pd.range, kChangeFields), "dB"));
+        mapBottom = std::max(mapBottom, rowBottom);
+    }
 
     // The verdict beside the map.
     const int32_t x = l.area.left + mapWidth + 2 * l.unit;
@@ -420,6 +447,10 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
     l.Line(GlobalSlopeLine(g), falling ? l.Bold() : l.Text(), x, l.area.right);
     if (g.valid) l.Line(GlobalPLine(g), l.Text(), x, l.area.right);
     canvas.SetTextColor(kBlack);
+    if (absolute) {
+        l.Line(FormatLine("Last - first: TD %+.2f dB", latest.meanTotal), l.Text(), x, l.area.right);
+        l.Line(FormatLine("PD spread %.2f dB", latest.patternSpread), l.Text(), x, l.area.right);
+    }
     l.y += l.unit / 2;
     const Rect keep = l.area;
     l.area.left = x;
