@@ -253,6 +253,10 @@ TEST(SeriesPages, TheTrendShowsTheSlopeOfTheFieldMean) {
         ASSERT_NE(slope, nullptr);
         EXPECT_EQ(slope->textColor, kWorseText);
         EXPECT_TRUE(HasTextStartingWith(cv, "p = 0.008 (one-sided)"));
+        // The last test against the first: maps of total and pattern deviation, and the figure.
+        EXPECT_TRUE(cv.FindText("TD last - first"));
+        EXPECT_TRUE(cv.FindText("PD last - first"));
+        EXPECT_TRUE(HasTextStartingWith(cv, "Last - first: TD -4."));
     }
 }
 

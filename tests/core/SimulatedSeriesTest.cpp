@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "compare/Comparison.h"
 #include "compare/Deviation.h"
 #include "compare/MeasurementFacts.h"
 #include "compare/Trend.h"
+#include "document/ByteArchive.h"
 #include "document/AppState.h"
 #include "document/Document.h"
 #include "platform/Prompt.h"
@@ -41,7 +43,8 @@ protected:
     SimulatedSeries()
         : app(prompt, system, (std::filesystem::temp_directory_path() / "bv-series-unused.ini").string()) {}
 
-    MeasurementFacts Measure(const ObserverSettings& observer, int64_t start, const Screen& screen = {}) {
+    MeasurementFacts Measure(const ObserverSettings& observer, int64_t start, const Screen& screen = {},
+                             const std::function<void(const CBlinkvaleDoc&)>& inspect = nullptr) {
         CBlinkvaleDoc doc(app);
         EXPECT_TRUE(doc.OnNewDocument(1e9));
         doc.m_param.iautogrid = 0;
@@ -60,6 +63,7 @@ protected:
         VirtualRun run(eye, options);
         const VirtualRunSummary summary = run.Run(doc);
         EXPECT_TRUE(summary.completed);
+        if (inspect) inspect(doc);
         return FactsOf(doc, "t" + std::to_string(start));
     }
 
@@ -167,6 +171,35 @@ TEST_F(SimulatedSeries, AGeneralLossIsTotalDeviationAndHealthIsNot) {
     EXPECT_NEAR(loss.meanTotal, -3, 1.0);
     // The general height takes the loss out of the pattern.
     EXPECT_NEAR(loss.generalHeight, loss.meanTotal, 2.0);
+}
+
+// Files of earlier versions end with the raw record: S comes from the flashes as stored, so a
+// record read back without its tagged blocks gives the same absolute field.
+TEST_F(SimulatedSeries, ARecordWithoutTaggedBlocksHasTheSameAbsoluteField) {
+    CRawdata raw;
+    CParam saved;
+    Measure(ObserverSettings{}, 1'800'000'000, {}, [&](const CBlinkvaleDoc& d) {
+        raw = d.m_raw;
+        saved = d.m_paramSaved;
+    });
+    ASSERT_TRUE(raw.catches.present);
+    ByteWriter out;
+    raw.Store(out);
+    const std::string bytes = out.Data();
+    ByteReader in(bytes);
+    CRawdata old;
+    old.Load(in, 103, saved.idynmode != 0);
+    EXPECT_FALSE(old.catches.present);
+    EXPECT_TRUE(old.otherBlocks.empty());
+    const AbsoluteField now = AbsoluteSensitivity(raw, saved);
+    const AbsoluteField before = AbsoluteSensitivity(old, saved);
+    ASSERT_GT(now.positions.size(), 20u);
+    ASSERT_EQ(before.positions.size(), now.positions.size());
+    for (size_t k = 0; k < now.positions.size(); ++k) {
+        EXPECT_EQ(before.positions[k].seen, now.positions[k].seen);
+        EXPECT_EQ(before.positions[k].db, now.positions[k].db);
+    }
+    EXPECT_EQ(before.meanDb, now.meanDb);
 }
 
 TEST_F(SimulatedSeries, AFieldThatDimsOneDbAYearHasADecliningFieldMean) {

@@ -59,6 +59,7 @@ std::optional<SeriesTrend> TrendOfSeries(std::vector<MeasurementFacts>& measurem
         in.values.push_back(Resample(m.field, t.grid));
     }
     t.global = FieldMeanTrend(t.grid, measurements, in.years, eye, options);
+    t.latest = CompareAbsolute(t.grid, measurements.front(), measurements.back(), eye);
     RemoveGeneralHeight(in);
     t.result = AnalyseTrend(in, options);
     if (t.result.cells.empty()) {

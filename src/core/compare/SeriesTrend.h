@@ -20,6 +20,7 @@ struct SeriesTrend {
     TrendResult result;
     size_t declining = 0;  // cells with p < kCellDeclineLevel
     GlobalTrend global;    // the slope of the field's mean S (absolute scale)
+    Deviation latest;      // the last test against the first on the absolute scale
 };
 
 // Whole-field verdict of the combined test: below this p-value the field counts as worsening.

@@ -152,27 +152,42 @@ std::function<int(int32_t)> SymmetricEntries(double range, int32_t fields) {
     return [range, fields](int32_t i) { return SymmetricEntry(-range + 2.0 * range * i / (fields - 1), range); };
 }
 
-// A map of changes on `grid` on the change scale, its range from the values (at least `least`),
-// the cells `mark` names outlined.
+// The total and pattern deviation of `dev` as maps on `grid` on the change scale, each with its
+// range (at least the cell limit); the cells whose pattern deviation is worse are outlined.
 struct ChangeMap {
     FieldPlot plot;
     double range = 0;
 };
-ChangeMap MakeChangeMap(const CommonGrid& grid, const std::vector<std::pair<size_t, double>>& values, double least,
-                        const std::function<bool(size_t)>& mark) {
-    ChangeMap m;
-    m.plot.grid = &grid;
-    m.plot.scale = PlotScale::kChange;
-    m.plot.entries.assign(grid.Cells(), -1);
-    m.plot.marked.assign(grid.Cells(), false);
-    std::vector<double> all;
-    for (const auto& [cell, v] : values) all.push_back(v);
-    m.range = SymmetricRange(all, least);
-    for (const auto& [cell, v] : values) {
-        m.plot.entries[cell] = SymmetricEntry(v, m.range);
-        m.plot.marked[cell] = mark(cell);
+struct DeviationMaps {
+    ChangeMap total, pattern;
+};
+DeviationMaps MakeDeviationMaps(const CommonGrid& grid, const Deviation& dev) {
+    DeviationMaps m;
+    std::vector<double> totals, patterns;
+    for (const DeviationCell& d : dev.cells) {
+        totals.push_back(d.total);
+        patterns.push_back(d.pattern);
+    }
+    m.total.range = SymmetricRange(totals, dev.cellLimit);
+    m.pattern.range = SymmetricRange(patterns, dev.cellLimit);
+    for (ChangeMap* c : {&m.total, &m.pattern}) {
+        c->plot.grid = &grid;
+        c->plot.scale = PlotScale::kChange;
+        c->plot.entries.assign(grid.Cells(), -1);
+        c->plot.marked.assign(grid.Cells(), false);
+    }
+    for (const DeviationCell& d : dev.cells) {
+        m.total.plot.entries[d.cell] = SymmetricEntry(d.total, m.total.range);
+        m.pattern.plot.entries[d.cell] = SymmetricEntry(d.pattern, m.pattern.range);
+        m.pattern.plot.marked[d.cell] = d.worse;
     }
     return m;
+}
+
+int32_t DrawChangePanel(Layout& l, const Rect& panel, const std::string& title, const ChangeMap& m,
+                        const CGrafics& kit) {
+    return DrawPanel(l, panel, title, m.plot, kit, kChangeFields, SymmetricEntries(m.range, kChangeFields),
+                     SymmetricLabels(m.range, kChangeFields), "dB");
 }
 
 }  // namespace
@@ -258,21 +273,9 @@ void DrawComparePage(Canvas& canvas, const Rect& page, const ComparePageData& da
                                         "dB"));
     if (absolute) {
         if (rows == 2) secondTop = std::min(secondTop, bottom + l.unit);
-        std::vector<std::pair<size_t, double>> total, pattern;
-        std::vector<bool> worse(c.grid.Cells(), false);
-        for (const DeviationCell& d : dev.cells) {
-            total.emplace_back(d.cell, d.total);
-            pattern.emplace_back(d.cell, d.pattern);
-            worse[d.cell] = d.worse;
-        }
-        const ChangeMap td = MakeChangeMap(c.grid, total, dev.cellLimit, [](size_t) { return false; });
-        const ChangeMap pd = MakeChangeMap(c.grid, pattern, dev.cellLimit, [&](size_t k) { return worse[k]; });
-        bottom = std::max(bottom, DrawPanel(l, panel(3), "Total deviation B - A", td.plot, kit, kChangeFields,
-                                            SymmetricEntries(td.range, kChangeFields),
-                                            SymmetricLabels(td.range, kChangeFields), "dB"));
-        bottom = std::max(bottom, DrawPanel(l, panel(4), "Pattern deviation", pd.plot, kit, kChangeFields,
-                                            SymmetricEntries(pd.range, kChangeFields),
-                                            SymmetricLabels(pd.range, kChangeFields), "dB"));
+        const DeviationMaps maps = MakeDeviationMaps(c.grid, dev);
+        bottom = std::max(bottom, DrawChangePanel(l, panel(3), "Total deviation B - A", maps.total, kit));
+        bottom = std::max(bottom, DrawChangePanel(l, panel(4), "Pattern deviation", maps.pattern, kit));
     }
     l.y = bottom + l.unit;
     canvas.SetTextColor(kBlack);
@@ -372,7 +375,13 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
     const int32_t listHeight = std::min(l.Step(l.Bold()) + listLines * lineStep, left / 2);
     const int32_t mapWidth = l.area.Width() * 3 / 5;
     const int32_t mapsTop = l.y;
-    const int32_t mapsBottom = std::min(l.area.bottom - listHeight - l.unit, mapsTop + mapWidth + 3 * l.unit);
+    // With the absolute scale, a row of two maps under the slope map: the last test against the
+    // first, total and pattern deviation.
+    const Deviation& latest = t.latest;
+    const bool absolute = !latest.cells.empty();
+    const int32_t tallest = mapWidth + 3 * l.unit + (absolute ? mapWidth / 2 + 3 * l.unit : 0);
+    const int32_t mapsBottom = std::min(l.area.bottom - listHeight - l.unit, mapsTop + tallest);
+    const int32_t slopeBottom = absolute ? mapsTop + (mapsBottom - mapsTop) * 3 / 5 : mapsBottom;
 
     FieldPlot slope;
     slope.grid = &t.grid;
@@ -386,8 +395,19 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
         slope.entries[c.cell] = SymmetricEntry(c.slope, range);
         slope.marked[c.cell] = c.p < kCellDeclineLevel;
     }
-    const int32_t mapBottom = DrawPanel(l, Rect{l.area.left, mapsTop, l.area.left + mapWidth, mapsBottom}, "Slope", slope, kit, kChangeFields,
+    int32_t mapBottom = DrawPanel(l, Rect{l.area.left, mapsTop, l.area.left + mapWidth, slopeBottom}, "Slope", slope, kit, kChangeFields,
               SymmetricEntries(range, kChangeFields), SymmetricLabels(range, kChangeFields), "dB/yr");
+    if (absolute) {
+        const DeviationMaps maps = MakeDeviationMaps(t.grid, latest);
+        const int32_t top = mapBottom + l.unit;
+        const int32_t half = (mapWidth - 2 * l.unit) / 2;
+        const int32_t right = l.area.left + mapWidth;
+        const int32_t tdBottom =
+            DrawChangePanel(l, Rect{l.area.left, top, l.area.left + half, mapsBottom}, "TD last - first", maps.total, kit);
+        const int32_t pdBottom =
+            DrawChangePanel(l, Rect{right - half, top, right, mapsBottom}, "PD last - first", maps.pattern, kit);
+        mapBottom = std::max({mapBottom, tdBottom, pdBottom});
+    }
 
     // The verdict beside the map.
     const int32_t x = l.area.left + mapWidth + 2 * l.unit;
@@ -426,6 +446,10 @@ void DrawTrendPage(Canvas& canvas, const Rect& page, const TrendPageData& data, 
     l.Line(GlobalSlopeLine(g), falling ? l.Bold() : l.Text(), x, l.area.right);
     if (g.valid) l.Line(GlobalPLine(g), l.Text(), x, l.area.right);
     canvas.SetTextColor(kBlack);
+    if (absolute) {
+        l.Line(FormatLine("Last - first: TD %+.2f dB", latest.meanTotal), l.Text(), x, l.area.right);
+        l.Line(FormatLine("PD spread %.2f dB", latest.patternSpread), l.Text(), x, l.area.right);
+    }
     l.y += l.unit / 2;
     const Rect keep = l.area;
     l.area.left = x;
