@@ -221,7 +221,10 @@ std::vector<std::string> DisplayLines(const DisplayConditions& d) {
     lines.push_back("Display: " + d.DisplayName());
     if (d.source == DisplaySource::System) {
         std::string connector = "Connector: " + (d.connector.empty() ? std::string("not known") : d.connector);
-        connector += std::string(" (") + ConnectorMatchName(d.match) + ")";
+        // A name without a match is the window system's, not a kernel connector's.
+        connector += d.match == ConnectorMatch::Unknown && !d.connector.empty()
+                         ? std::string(" (named by the window system)")
+                         : std::string(" (") + ConnectorMatchName(d.match) + ")";
         lines.push_back(connector);
         std::string mode = "Mode: ";
         mode += d.width > 0 ? std::to_string(d.width) + " x " + std::to_string(d.height) : std::string("not known");

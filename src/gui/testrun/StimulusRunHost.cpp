@@ -85,10 +85,13 @@ void CStimulusRunHost::DocumentClosing(CBlinkvaleDoc& doc) {
 
 void CStimulusRunHost::StartRun(CBlinkvaleDoc& doc, CBlinkvaleView& view) {
     view_ = &view;
-    display_ = ReadScreenConditions(QGuiApplication::primaryScreen(), window_->MonitorRect());
-    // The desktop dims or tints the screen by itself: the person decides before anything starts.
-    if (const std::string warning = DisplayWarning(display_); !warning.empty()) {
-        if (!app_.Prompt().AskOkCancel(warning, kAppName)) return;
+    // With the window up the controller refuses the start: nothing to read or ask then.
+    if (!controller_->popupShown()) {
+        display_ = ReadScreenConditions(QGuiApplication::primaryScreen(), window_->MonitorRect());
+        // The desktop dims or tints the screen by itself: the person decides before anything starts.
+        if (const std::string warning = DisplayWarning(display_); !warning.empty()) {
+            if (!app_.Prompt().AskOkCancel(warning, kAppName)) return;
+        }
     }
     realtime_.NewRun();
     controller_->StartRequest(doc);
