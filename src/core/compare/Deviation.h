@@ -32,18 +32,19 @@ namespace bv {
 
 struct MeasurementFacts;
 
-// The 95 % limit of the mean TD of two tests of a healthy eye: the field mean of S varied by SD
-// 0.24 dB per test on the simulated healthy observer (issue 20), so a pair's difference by
-// 0.24·√2 dB, and 1.96 times that is about 0.7 dB. Provisional: the validity study replaces it.
-inline constexpr double kProvisionalMeanDeviationLimitDb = 0.7;
-// The per-position difference of S between two healthy tests had SD 2.45 … 3.03 dB; 1.96 times
-// the larger is about 6 dB. A cell whose PD lies below −this counts as worse. Provisional.
-inline constexpr double kProvisionalCellDeviationLimitDb = 6.0;
-// The pattern's spread (SD of PD) above which the pattern counts as changed. It depends on the
-// grid: six healthy pairs of the simulated observer spread 1.77 … 2.28 dB with the default
-// settings (interpolated maps, 2° cells) and 1.25 … 1.43 dB with 8 rows, 2 scans and no
-// interpolation. Provisional, set with room above health; the validity study replaces it.
-inline constexpr double kProvisionalPatternSpreadLimitDb = 2.6;
+// The limits below were measured by the validity study (bench/study, docs/validity.md) on 300
+// pairs of tests of the simulated healthy observer with the default settings. They know the
+// simulator, nothing of real eyes or screens: provisional until people have been measured.
+//
+// The mean TD of a healthy pair lay below −0.76 dB in 5 % of the pairs (SD 0.46 dB): one-sided,
+// since only a loss is asked for.
+inline constexpr double kMeanDeviationLimitDb = 0.76;
+// 95 % of the healthy cells had |PD| up to 5.54 dB. A cell whose PD lies below −this counts as
+// worse; about one healthy cell in twenty still does, as in the relative comparison.
+inline constexpr double kCellDeviationLimitDb = 5.54;
+// The pattern's spread (SD of PD) of a healthy pair exceeded 3.14 dB in 5 % of the pairs (median
+// 2.20 dB). It depends on the grid: other settings need their own limit.
+inline constexpr double kPatternSpreadLimitDb = 3.14;
 // The share of the cells above the general height.
 inline constexpr double kGeneralHeightShare = 0.15;
 // The blind spot's extent around its centre (a whole blind spot is about 5.5° × 7.5°).
@@ -91,12 +92,12 @@ struct Deviation {
     size_t censored = 0;   // of those, cells a censored position enters
     double generalHeight = 0;
     double meanTotal = 0;  // mean TD over the counted cells
-    double meanLimit = kProvisionalMeanDeviationLimitDb;
+    double meanLimit = kMeanDeviationLimitDb;
     bool meanWorse = false;  // meanTotal < −meanLimit
     double patternSpread = 0;  // sample SD of PD over the counted cells
-    double spreadLimit = kProvisionalPatternSpreadLimitDb;
+    double spreadLimit = kPatternSpreadLimitDb;
     bool spreadWorse = false;  // patternSpread > spreadLimit
-    double cellLimit = kProvisionalCellDeviationLimitDb;
+    double cellLimit = kCellDeviationLimitDb;
     size_t cellsWorse = 0;
 };
 
