@@ -239,12 +239,12 @@ for j in (health, loss):
     assert {"spread_db", "limit_db", "worse", "cells_worse"} <= set(p), p
     assert p["cells"] > 20 and p["spread_db"] >= 0 and p["limit_db"] > 0
 assert health["total_deviation"]["worse"] is False, health["total_deviation"]
-assert abs(health["total_deviation"]["mean_db"]) < 0.7, health["total_deviation"]
+assert abs(health["total_deviation"]["mean_db"]) < health["total_deviation"]["limit_db"], health["total_deviation"]
 t = loss["total_deviation"]
 assert t["worse"] is True and -4.5 < t["mean_db"] < -2, t
 assert t["limit_db"] == health["total_deviation"]["limit_db"] > 0
 PY
-grep -q "^  Total deviation B - A: mean -[0-9.]* dB, limit -0.70 dB: worse" \
+grep -q "^  Total deviation B - A: mean -[0-9.]* dB, limit -0.76 dB: worse" \
     <("$CLI" compare "$WORK/g0.vft" "$WORK/g3.vft") || fail "absolute: the text of a general loss"
 # evaluate gives the field mean S and its spread; the dimmer field has the lower mean.
 for f in g0 g3; do

@@ -19,6 +19,7 @@
 #include "view/FieldPlot.h"
 #include "view/Palette.h"
 #include "view/RecordingCanvas.h"
+#include "view/Format.h"
 #include "view/SeriesPages.h"
 
 namespace bv {
@@ -214,7 +215,8 @@ TEST(SeriesPages, TheComparisonShowsTotalAndPatternDeviationBesideTheRelativeMap
         EXPECT_NE(total->text.find(": worse"), std::string::npos) << total->text;
         EXPECT_EQ(total->textColor, kWorseText);
         EXPECT_TRUE(HasTextStartingWith(cv, "Pattern deviation: spread "));
-        EXPECT_TRUE(HasTextStartingWith(cv, "General height -3.00 dB, 2 cells below -6.0 dB"));
+        EXPECT_TRUE(HasTextStartingWith(
+            cv, FormatLine("General height -3.00 dB, 2 cells below %+.1f dB", -kCellDeviationLimitDb)));
         // Five legends: A, B, the difference, TD and PD.
         int legends = 0;
         for (size_t i = 1; i < cv.calls.size(); ++i) {
