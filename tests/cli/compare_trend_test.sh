@@ -244,7 +244,7 @@ t = loss["total_deviation"]
 assert t["worse"] is True and -4.5 < t["mean_db"] < -2, t
 assert t["limit_db"] == health["total_deviation"]["limit_db"] > 0
 PY
-grep -q "^  Total deviation B - A: mean -[0-9.]* dB, limit -0.76 dB: worse" \
+grep -q "^  Total deviation B - A: mean -[0-9.]* dB, limit -0.75 dB: worse" \
     <("$CLI" compare "$WORK/g0.vft" "$WORK/g3.vft") || fail "absolute: the text of a general loss"
 # evaluate gives the field mean S and its spread; the dimmer field has the lower mean.
 for f in g0 g3; do

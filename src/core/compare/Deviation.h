@@ -36,12 +36,12 @@ struct MeasurementFacts;
 // pairs of tests of the simulated healthy observer with the default settings. They know the
 // simulator, nothing of real eyes or screens: provisional until people have been measured.
 //
-// The mean TD of a healthy pair lay below −0.76 dB in 5 % of the pairs (SD 0.46 dB): one-sided,
+// The mean TD of a healthy pair lay below −0.75 dB in 5 % of the pairs (SD 0.46 dB): one-sided,
 // since only a loss is asked for.
-inline constexpr double kMeanDeviationLimitDb = 0.76;
-// 95 % of the healthy cells had |PD| up to 5.54 dB. A cell whose PD lies below −this counts as
+inline constexpr double kMeanDeviationLimitDb = 0.75;
+// 95 % of the healthy cells had |PD| up to 5.53 dB. A cell whose PD lies below −this counts as
 // worse; about one healthy cell in twenty still does, as in the relative comparison.
-inline constexpr double kCellDeviationLimitDb = 5.54;
+inline constexpr double kCellDeviationLimitDb = 5.53;
 // The pattern's spread (SD of PD) of a healthy pair exceeded 3.14 dB in 5 % of the pairs (median
 // 2.20 dB). It depends on the grid: other settings need their own limit.
 inline constexpr double kPatternSpreadLimitDb = 3.14;
