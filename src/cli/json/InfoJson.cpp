@@ -1,6 +1,7 @@
 #include "InfoJson.h"
 
 #include "CatchJson.h"
+#include "FrameJson.h"
 #include "JsonStream.h"
 
 namespace bv::cli {
@@ -157,6 +158,11 @@ void WriteRaw(JsonStream& j, const CRawdata& r) {
     if (r.catches.present) {
         j.Key("catch_trials");
         j.Value(CatchRecordJson(r.catches));
+    }
+    // Likewise the frame timing: only runs held on a display's frames carry it.
+    if (r.frames.present) {
+        j.Key("frame_timing");
+        j.Value(FrameRecordJson(r.frames));
     }
     j.EndObject();
 }

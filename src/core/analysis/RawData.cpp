@@ -96,6 +96,7 @@ void CRawdata::Load(ByteReader& in, int fileVersion, bool dynamicMode) {
     CRawdata r = *this;
     // What follows the block belongs to this file alone: ReadRecordBlocks fills it.
     r.catches = CatchRecord{};
+    r.frames = FrameRecord{};
     r.otherBlocks.clear();
     r.qpcstart = in.I64();
     r.qpcfreq = in.I64();
@@ -254,7 +255,7 @@ bool CRawdata::SameStoredFields(const CRawdata& o) const {
            imaxdly == o.imaxdly && drtref == o.drtref && dpromptrt == o.dpromptrt && dcentredly == o.dcentredly &&
            irampms == o.irampms && irampstep == o.irampstep && frampgrow == o.frampgrow &&
            frampbright == o.frampbright && fnormused == o.fnormused && ffixhor == o.ffixhor &&
-           ffixver == o.ffixver && tmeasured == o.tmeasured && catches == o.catches && otherBlocks == o.otherBlocks;
+           ffixver == o.ffixver && tmeasured == o.tmeasured && catches == o.catches && frames == o.frames && otherBlocks == o.otherBlocks;
 }
 
 }  // namespace bv

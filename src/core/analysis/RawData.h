@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "analysis/CatchRecord.h"
+#include "analysis/FrameRecord.h"
 #include "document/TaggedBlocks.h"
 
 namespace bv {
@@ -121,6 +122,8 @@ public:
 
     // Stored after the 103 block, in the tagged blocks (document/RecordBlocks.h).
     CatchRecord catches;
+    // How each flash was shown, frame by frame; not present for a run held on the flash timer.
+    FrameRecord frames;
     // Blocks of later program versions, kept byte for byte.
     std::vector<TaggedBlock> otherBlocks;
 };

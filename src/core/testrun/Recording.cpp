@@ -65,6 +65,7 @@ int32_t SetUpRecord(CRawdata& raw, RunCopy& run, CParam& param, CParam& appParam
     raw.SizeForRun(ncols, nrows, nscans, n);
     // A new run: what an earlier run or file added after the record goes with it.
     raw.catches = CatchRecord{};
+    raw.frames = FrameRecord{};
     raw.otherBlocks.clear();
     raw.rcscreen = screen;
 
