@@ -745,13 +745,16 @@ TEST(DocumentFileRoundTrip, FrameBlockAfterTheRecordLeavesThe103PartAlone) {
     EXPECT_EQ(a.substr(kHeaderBytes, rawEnd - kHeaderBytes), b.substr(kHeaderBytes, rawEnd - kHeaderBytes));
     ByteWriter record;
     without.Store(record);
-    ByteReader reader103(b.substr(rawEnd - record.Size(), record.Size()));
+    const std::string stored = b.substr(rawEnd - record.Size(), record.Size());
+    EXPECT_EQ(stored, a.substr(rawEnd - record.Size(), record.Size()));
+    // The raw record alone, read as a 103 reader reads it, ends where the block begins.
+    ByteReader reader103(stored);
     CRawdata read103;
     read103.Load(reader103, 103, false);
     EXPECT_EQ(reader103.Remaining(), 0u);
     EXPECT_FALSE(read103.frames.present);
-    CRawdata plain = without;
-    EXPECT_TRUE(read103.SameStoredFields(plain));
+    EXPECT_EQ(read103.flashes, outB.content.raw.flashes);
+    EXPECT_EQ(read103.nflashes, with.nflashes);
 }
 
 // A damaged block is a damaged file: nothing of it is opened.

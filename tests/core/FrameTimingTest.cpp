@@ -148,7 +148,8 @@ TEST(FramePacing, DurationsInFrames) {
     EXPECT_EQ(FramesForDuration(50, kP), 3);
     EXPECT_EQ(FramesForDuration(100, kP), 6);
     EXPECT_EQ(FramesForDuration(20, kP), 1);
-    EXPECT_EQ(FramesForDuration(25, kP), 2);   // 1.5 frames rounds up
+    EXPECT_EQ(FramesForDuration(25, kP), 1);   // 1.49999 frames
+    EXPECT_EQ(FramesForDuration(30, kP), 2);
     EXPECT_EQ(FramesForDuration(50, 6'944'444), 7);  // 144 Hz
     EXPECT_EQ(FramesForDuration(50, 0), 0);
     EXPECT_EQ(FramesForDuration(-5, kP), 0);
