@@ -564,7 +564,9 @@ class ExportCatchTrialsTest(CliCase):
     def test_frame_timing_in_export_info_and_the_flash_log(self):
         log = self.path("flashes.csv")
         timed = self.path("timed.vft")
-        rc, out, err = self.run_cli(["simulate", "-o", timed, "--seed", "4", "--set", "lfltime=100"],
+        # Static flashes of one duration everywhere (no periphery lengthening): 6 frames each.
+        rc, out, err = self.run_cli(["simulate", "-o", timed, "--seed", "4", "--set", "lfltime=100",
+                                     "--set", "idynmode=0", "--set", "icrsperi=0"],
                                     env_extra={"BLINKVALE_FLASH_LOG": log})
         self.assertEqual(rc, 0, err)
         self.assertIn("Flash timing:", out)
