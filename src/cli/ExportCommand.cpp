@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "CatchJson.h"
+#include "FrameJson.h"
 #include "CliDocument.h"
 #include "Commands.h"
 #include "DicomExport.h"
@@ -35,6 +36,7 @@ struct FlashRow {
     float size = 0, brightness = 0, durationMs = 0;
     int32_t hit = 0;
     double rtMs = 0;
+    std::optional<FrameSlot> frames;  // how it was shown, for a run held on frames
 };
 
 std::vector<FlashRow> Rows(const CBlinkvaleDoc& doc) {
@@ -72,6 +74,7 @@ std::vector<FlashRow> Rows(const CBlinkvaleDoc& doc) {
         row.durationMs = f.fdurms < 0 ? -f.fdurms : f.fdurms;
         row.hit = f.ihit > 0 ? 1 : 0;
         row.rtMs = f.ihit > 0 ? f.drt * 1000.0 : 0.0;
+        if (r.frames.present && s < r.frames.entries.size()) row.frames = r.frames.entries[s];
         rows.push_back(row);
     }
     return rows;
@@ -79,7 +82,10 @@ std::vector<FlashRow> Rows(const CBlinkvaleDoc& doc) {
 
 std::string Csv(const std::vector<FlashRow>& rows) {
     std::ostringstream out;
-    out << "slot,scan,index,prompt,x_px,y_px,x_deg,y_deg,size,brightness,duration_ms,hit,response_time_ms\n";
+    // The frame columns only for a run held on frames: other files keep the table they had.
+    const bool frames = !rows.empty() && rows.front().frames.has_value();
+    out << "slot,scan,index,prompt,x_px,y_px,x_deg,y_deg,size,brightness,duration_ms,hit,response_time_ms"
+        << (frames ? ",frames_asked,frames_presented,measured_ms,verdict" : "") << "\n";
     char line[512];
     for (const FlashRow& r : rows) {
         const std::string scan = r.scan ? std::to_string(*r.scan) : "";
@@ -88,7 +94,14 @@ std::string Csv(const std::vector<FlashRow>& rows) {
                       index.c_str(), r.prompt ? 1 : 0, r.x, r.y, r.deg.x, r.deg.y, static_cast<double>(r.size),
                       static_cast<double>(r.brightness), static_cast<double>(r.durationMs), r.hit,
                       r.hit ? r.rtMs : 0.0);
-        out << line;
+        std::string text = line;
+        if (frames) {
+            const FrameSlot f = r.frames.value_or(FrameSlot{});
+            std::snprintf(line, sizeof line, ",%d,%d,%.3f,%s", f.asked, f.presented, static_cast<double>(f.measuredMs),
+                          FrameVerdictName(f.verdict));
+            text.insert(text.size() - 1, line);
+        }
+        out << text;
     }
     return out.str();
 }
@@ -170,6 +183,7 @@ std::string JsonText(const CBlinkvaleDoc& doc, const std::vector<FlashRow>& rows
                      {"duration_ms", Float32(r.durationMs)},
                      {"hit", r.hit},
                      {"response_time_ms", r.hit ? Float64(r.rtMs) : Json(nullptr)}});
+        if (r.frames) a.back()["frames"] = FrameSlotJson(*r.frames);
     }
     const CRawdata& raw = doc.m_raw;
     // A file without catch trials keeps the plain array it always had.

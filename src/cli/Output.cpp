@@ -12,6 +12,7 @@
 
 #include "analysis/Reliability.h"
 #include "document/DocumentFile.h"
+#include "view/FrameTimingText.h"
 #include "view/PageFigures.h"
 #include "util/AtomicFile.h"
 #include "util/RegularFile.h"
@@ -132,6 +133,12 @@ void PrintReliability(const CRawdata& raw) {
     const Reliability r = AssessReliability(raw);
     Printf("%-22s %s\n", "Reliability:", ReliabilityLine(r).c_str());
     if (r.measured) Printf("%-22s %s\n", "", ReliabilityVerdictLine(r).c_str());
+}
+
+void PrintFrameTiming(const CRawdata& raw) {
+    const std::string line = FrameTimingLine(raw);
+    const std::string label = "Flash timing:";
+    Printf("%-22s %s\n", label.c_str(), line.substr(label.size() + 1).c_str());
 }
 
 std::string FileMessageText(const std::string& path, std::string_view message) {

@@ -36,6 +36,8 @@ void Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintPageFigures(int32_t idynmode, int32_t irepeatm, const CRawdata& raw);
 // The catch trials' line and verdict, as the page shows them.
 void PrintReliability(const CRawdata& raw);
+// How the flashes were shown ("Flash timing:  120 of 120 exact (virtual, 60.0 Hz)").
+void PrintFrameTiming(const CRawdata& raw);
 
 // A message about a file, as it goes to standard error: every line "FILE: line", so that no
 // line of it stands alone. A line that names the file already ("FILE: reason", "Cannot open

@@ -17,6 +17,8 @@
 #include "params/SettingsLocation.h"
 #include "settings/CommentCommand.h"
 #include "platform/SystemInfo.h"
+#include "analysis/FramePacing.h"
+#include "testrun/FlashLog.h"
 #include "testrun/RunSettingsCheck.h"
 #include "testrun/SimulatedObserver.h"
 #include "testrun/VirtualRun.h"
@@ -125,13 +127,16 @@ int Simulate(const SimulateOptions& o) {
             return kExitUsage;
         }
     }
-    if (const Status runnable = CheckRunSettings(doc.m_param); !runnable) {
+    VirtualRunOptions runOptions;
+    if (const Status runnable = CheckRunSettings(doc.m_param, PeriodFromHz(runOptions.refreshHz)); !runnable) {
         std::cerr << "The test cannot start: " << runnable.message << '\n';
         return kExitFailed;
     }
     doc.RefreshRunCopies(true);
 
-    VirtualRunOptions runOptions;
+    // BLINKVALE_FLASH_LOG=FILE: every flash of the run, frame by frame, as the program logs it.
+    const std::unique_ptr<FlashLog> flashLog = FlashLog::FromEnvironment();
+    runOptions.flashLog = flashLog.get();
     runOptions.screen = ScreenRect{0, 0, width, height};
     // With a seed the run starts at a fixed instant (2026-01-01 00:00 UTC plus the seed in
     // seconds): that instant seeds the run's generator and dates the measurement, so the same
@@ -190,6 +195,7 @@ int Simulate(const SimulateOptions& o) {
            summary.responses, summary.hits, summary.outside, summary.misses, summary.early, summary.separationMs,
            static_cast<double>(summary.flashSize));
     PrintReliability(doc.m_raw);
+    PrintFrameTiming(doc.m_raw);
     Printf("Simulated test duration: %.1f s   wall time: %.1f ms\n", summary.durationSec,
                 std::chrono::duration<double, std::milli>(t1 - t0).count());
     Printf("Saved: %s\n", doc.PathName().c_str());

@@ -588,7 +588,9 @@ class ExportCatchTrialsTest(CliCase):
     """export: the flash table as before, then the catch events; JSON with the reliability and the
     located blind spot. A file without catch trials exports exactly the flash table."""
 
-    FLASH_HEADER = "slot,scan,index,prompt,x_px,y_px,x_deg,y_deg,size,brightness,duration_ms,hit,response_time_ms"
+    # A simulated run holds its flashes on the frames of a virtual display: the frame columns follow.
+    FLASH_HEADER = ("slot,scan,index,prompt,x_px,y_px,x_deg,y_deg,size,brightness,duration_ms,hit,response_time_ms,"
+                    "frames_asked,frames_presented,measured_ms,verdict")
     CATCH_HEADER = ("catch_kind,onset_s,x_px,y_px,x_deg,y_deg,size,brightness,duration_ms,answered,"
                     "response_time_ms,grid_index")
 
@@ -654,7 +656,38 @@ class ExportCatchTrialsTest(CliCase):
         rows = json.loads(self.export(plain, "json"))
         self.assertIsInstance(rows, list)
         self.assertEqual(len(rows), len(csv.rstrip("\n").split("\n")) - 1)
-        self.assertEqual(list(rows[0]), self.FLASH_HEADER.split(","))
+        self.assertEqual(list(rows[0]), self.FLASH_HEADER.split(",")[:13] + ["frames"])
+
+    def test_frame_timing_in_export_info_and_the_flash_log(self):
+        log = self.path("flashes.csv")
+        timed = self.path("timed.vft")
+        # Static flashes of one duration everywhere (no periphery lengthening): 6 frames each.
+        rc, out, err = self.run_cli(["simulate", "-o", timed, "--seed", "4", "--set", "lfltime=100",
+                                     "--set", "idynmode=0", "--set", "icrsperi=0"],
+                                    env_extra={"BLINKVALE_FLASH_LOG": log})
+        self.assertEqual(rc, 0, err)
+        self.assertIn("Flash timing:", out)
+        rows = [line.split(",") for line in self.export(timed, "csv").split("\n\n")[0].rstrip("\n").split("\n")[1:]]
+        self.assertTrue(rows)
+        for cells in rows:
+            self.assertEqual(cells[13:], ["6", "6", "100.000", "exact"], cells)
+        rc, out, err = self.run_cli(["info", timed, "--json"])
+        self.assertEqual(rc, 0, err)
+        frames = json.loads(out)["raw"]["frame_timing"]
+        self.assertEqual((frames["display_system"], frames["refresh_period_ns"]), ("virtual", 16666667))
+        self.assertEqual(frames["invalid_flashes"], 0)
+        shown = [slot for slot in frames["slots"] if slot["verdict"] != "none"]
+        self.assertEqual(len(shown), len(rows))
+        self.assertTrue(all(abs(slot["measured_ms"] - 100.0) < 1e-3 for slot in shown))
+        with open(log) as f:
+            lines = f.read().splitlines()
+        self.assertEqual(lines[0], "run,flash,kind,frames_asked,frames_presented,onset_ns,offset_ns,verdict")
+        grid = [line.split(",") for line in lines[1:] if line.split(",")[2] == "grid"]
+        # Every presentation is logged: a repeated flash once more.
+        self.assertGreaterEqual(len(grid), len(rows))
+        for cells in grid:
+            self.assertEqual((cells[0], cells[3], cells[4], cells[7]), ("1", "6", "6", "exact"))
+            self.assertEqual(int(cells[6]) - int(cells[5]), 6 * 16666667)
 
 
 class HonestAnswersTest(CliCase):

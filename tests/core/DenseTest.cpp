@@ -376,5 +376,33 @@ TEST(DenseHostile, MissingPositionsKeepTheCornerGrid) {
     EXPECT_EQ(none.raw.fvalmin, 0.0f);
 }
 
+// A flash the screen did not show as asked (left marked at the end of its repeats) is not a
+// miss: the position's value comes from its other scans, as if that scan had not been.
+TEST(DenseValues, FlashNotShownAsAskedIsLeftOut) {
+    GridRun run(3, 3, 2);
+    for (int s = 0; s < 2; ++s)
+        for (int r = 0; r < 3; ++r)
+            for (int k = 0; k < 3; ++k) run.Hit(s, r, k, 0.4);
+    CDense all = Builder(0);
+    ASSERT_TRUE(all.BuildMaps(run.raw, 3, 3, 0, 2, 0, 1));
+
+    GridRun marked = run;
+    marked.raw.flashes[marked.Slot(1, 1, 1)].ihit = 0;  // no answer was scored for it
+    marked.raw.flashes[marked.Slot(1, 1, 1)].drt = 0;
+    marked.raw.frames.present = true;
+    marked.raw.frames.entries.assign(marked.raw.flashes.size(), FrameSlot{});
+    marked.raw.frames.entries[marked.Slot(1, 1, 1)].verdict = FrameVerdict::Long;
+    CDense left = Builder(0);
+    ASSERT_TRUE(left.BuildMaps(marked.raw, 3, 3, 0, 2, 0, 1));
+    EXPECT_EQ(left.fsensmap, all.fsensmap);
+    EXPECT_EQ(left.frtmap, all.frtmap);
+
+    // Unmarked, the same record reads as a miss there.
+    marked.raw.frames.present = false;
+    CDense missed = Builder(0);
+    ASSERT_TRUE(missed.BuildMaps(marked.raw, 3, 3, 0, 2, 0, 1));
+    EXPECT_NE(missed.fsensmap, all.fsensmap);
+}
+
 }  // namespace
 }  // namespace bv

@@ -721,6 +721,42 @@ TEST(DocumentFileRoundTrip, CatchBlockAfterTheRecordLeavesThe103PartAlone) {
     }
 }
 
+// The frame-timing block likewise: a 103 reader (the raw record alone) reads the same
+// measurement with or without it, and it reads back whole.
+TEST(DocumentFileRoundTrip, FrameBlockAfterTheRecordLeavesThe103PartAlone) {
+    CRawdata without = SmallRecord();
+    CRawdata with = without;
+    with.frames.present = true;
+    with.frames.system = DisplaySystem::X11Present;
+    with.frames.periodNs = 16'683'350;
+    with.frames.heldFlashes = with.nflashes + 1;
+    with.frames.invalidFlashes = 1;
+    with.frames.entries.assign(static_cast<size_t>(with.nslots), FrameSlot{});
+    with.frames.entries[0] = {FrameVerdict::Exact, 3, 3, 1'000'000, 51'050'050, 50.05005f};
+    const std::string a = Encode(CParam{}, without, false, "pw");
+    const std::string b = Encode(CParam{}, with, false, "pw");
+    const ReadOutcome outB = Decode(b, {"pw"});
+    ASSERT_TRUE(outB.status.ok) << outB.status.message;
+    EXPECT_EQ(outB.content.raw.frames, with.frames);
+    EXPECT_TRUE(outB.content.raw.SameStoredFields(with));
+    // The 103 part: the same bytes, and a reader of the raw record alone gets the same record.
+    const size_t rawEnd = b.find(std::string(reinterpret_cast<const char*>(kTaggedBlocksMagic.data()), 8));
+    ASSERT_NE(rawEnd, std::string::npos);
+    EXPECT_EQ(a.substr(kHeaderBytes, rawEnd - kHeaderBytes), b.substr(kHeaderBytes, rawEnd - kHeaderBytes));
+    ByteWriter record;
+    without.Store(record);
+    const std::string stored = b.substr(rawEnd - record.Size(), record.Size());
+    EXPECT_EQ(stored, a.substr(rawEnd - record.Size(), record.Size()));
+    // The raw record alone, read as a 103 reader reads it, ends where the block begins.
+    ByteReader reader103(stored);
+    CRawdata read103;
+    read103.Load(reader103, 103, false);
+    EXPECT_EQ(reader103.Remaining(), 0u);
+    EXPECT_FALSE(read103.frames.present);
+    EXPECT_EQ(read103.flashes, outB.content.raw.flashes);
+    EXPECT_EQ(read103.nflashes, with.nflashes);
+}
+
 // A damaged block is a damaged file: nothing of it is opened.
 TEST(DocumentFileRefusal, DamagedCatchBlockRefusesTheFile) {
     CRawdata r = SmallRecord();

@@ -53,8 +53,16 @@ protected:
         ExpectTimers(false, false);
     }
 
+    static VirtualRunOptions TimerHeld() {
+        VirtualRunOptions o;
+        o.refreshHz = 0;
+        return o;
+    }
+
     RunWorld w;
-    VirtualRig rig;
+    // The desktop program's path: flashes held on the flash timer (FrameTimingTest holds them
+    // on the frames of a virtual display).
+    VirtualRig rig{TimerHeld()};
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -45,5 +45,19 @@ TEST(RunSettingsCheck, RefusesWhatCannotRunAndAcceptsTheDefaults) {
     }
 }
 
+TEST(RunSettingsCheck, FlashShorterThanOneFrameIsRefusedNamingTheSetting) {
+    const int64_t at60 = 16'666'667, at30 = 33'333'333;
+    CParam p;
+    p.lfltime = 20;
+    EXPECT_TRUE(CheckRunSettings(p, at60).ok);
+    const Status refused = CheckRunSettings(p, at30);
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.message.find("lfltime 20 ms"), std::string::npos) << refused.message;
+    EXPECT_NE(refused.message.find("one frame of the display (33.3 ms)"), std::string::npos) << refused.message;
+    // The other checks still apply.
+    p.ncrcol = 1;
+    EXPECT_FALSE(CheckRunSettings(p, at60).ok);
+}
+
 }  // namespace
 }  // namespace bv

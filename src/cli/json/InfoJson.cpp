@@ -2,6 +2,7 @@
 
 #include "CatchJson.h"
 #include "DisplayJson.h"
+#include "FrameJson.h"
 #include "JsonStream.h"
 
 namespace bv::cli {
@@ -162,6 +163,11 @@ void WriteRaw(JsonStream& j, const CRawdata& r) {
     // Also after the 103 block: the screen the run was taken on ({"recorded": false} before it was kept).
     j.Key("display");
     j.Value(DisplayConditionsJson(r.display));
+    // Likewise the frame timing: only runs held on a display's frames carry it.
+    if (r.frames.present) {
+        j.Key("frame_timing");
+        j.Value(FrameRecordJson(r.frames));
+    }
     j.EndObject();
 }
 

@@ -128,6 +128,9 @@ bool CDense::BuildMaps(CRawdata& raw, int32_t nx, int32_t ny, int32_t integr, in
     };
     std::vector<float> sumA(static_cast<size_t>(Nx * Ny), 0.0f);
     std::vector<float> sumB(sumA.size(), 0.0f);
+    // Flashes the screen did not show as asked are left out: their position's sum is the mean
+    // of its other scans times the scans, so that the divisors below stay as they are.
+    std::vector<int32_t> invalid(sumA.size(), 0);
     bool missing = false;
     for (int64_t s = 0; s < S; ++s) {
         if (s * Nx * Ny >= nslots) {
@@ -137,7 +140,12 @@ bool CDense::BuildMaps(CRawdata& raw, int32_t nx, int32_t ny, int32_t integr, in
         for (int64_t r = 0; r < Ny; ++r) {
             for (int64_t k = 0; k < Nx; ++k) {
                 bool present = false;
-                const FlashValue v = flashValue(s * Nx * Ny + r * Nx + k, r, k, present);
+                const int64_t f = s * Nx * Ny + r * Nx + k;
+                if (f < nslots && IsInvalidFlash(raw.frames.VerdictOf(raw.gridslot[f]))) {
+                    ++invalid[r * Nx + k];
+                    continue;
+                }
+                const FlashValue v = flashValue(f, r, k, present);
                 missing = missing || !present;
                 if (present) {
                     raw.fvalmax = std::max(raw.fvalmax, v.a);
@@ -147,6 +155,16 @@ bool CDense::BuildMaps(CRawdata& raw, int32_t nx, int32_t ny, int32_t integr, in
                 sumB[r * Nx + k] += v.b;
             }
         }
+    }
+    for (size_t c = 0; c < invalid.size(); ++c) {
+        if (invalid[c] == 0) continue;
+        const int64_t valid = S - invalid[c];
+        if (valid <= 0) {
+            missing = true;  // no scan showed it as asked: as a position without a flash
+            continue;
+        }
+        sumA[c] = sumA[c] / static_cast<float>(valid) * static_cast<float>(S);
+        sumB[c] = sumB[c] / static_cast<float>(valid) * static_cast<float>(S);
     }
     if (missing) {
         raw.fvalmin = std::min(raw.fvalmin, 0.0f);

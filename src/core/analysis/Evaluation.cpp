@@ -69,6 +69,8 @@ void ApplyTimingWindow(CRawdata& raw, uint32_t intervalMs) {
     const int32_t nresps = UsedResponseCount(raw);
     for (int32_t r = 0; r < nresps; ++r) {
         const ResponseRecord& resp = raw.responses[r];
+        // An answer to a flash the screen did not show as asked is neither a hit nor a miss.
+        if (IsInvalidFlash(raw.frames.VerdictOf(resp.islot))) continue;
         // Written as "within" rather than "not beyond" so that a time that is not a number is
         // never a hit.
         if (resp.drtresp <= raw.dwindow) {

@@ -97,6 +97,7 @@ void CRawdata::Load(ByteReader& in, int fileVersion, bool dynamicMode) {
     // What follows the block belongs to this file alone: ReadRecordBlocks fills it.
     r.catches = CatchRecord{};
     r.display = DisplayConditions{};
+    r.frames = FrameRecord{};
     r.otherBlocks.clear();
     r.qpcstart = in.I64();
     r.qpcfreq = in.I64();
@@ -255,7 +256,8 @@ bool CRawdata::SameStoredFields(const CRawdata& o) const {
            imaxdly == o.imaxdly && drtref == o.drtref && dpromptrt == o.dpromptrt && dcentredly == o.dcentredly &&
            irampms == o.irampms && irampstep == o.irampstep && frampgrow == o.frampgrow &&
            frampbright == o.frampbright && fnormused == o.fnormused && ffixhor == o.ffixhor &&
-           ffixver == o.ffixver && tmeasured == o.tmeasured && catches == o.catches && display == o.display && otherBlocks == o.otherBlocks;
+           ffixver == o.ffixver && tmeasured == o.tmeasured && catches == o.catches && display == o.display &&
+           frames == o.frames && otherBlocks == o.otherBlocks;
 }
 
 }  // namespace bv

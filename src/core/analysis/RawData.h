@@ -7,6 +7,7 @@
 
 #include "analysis/CatchRecord.h"
 #include "analysis/DisplayRecord.h"
+#include "analysis/FrameRecord.h"
 #include "document/TaggedBlocks.h"
 
 namespace bv {
@@ -124,6 +125,8 @@ public:
     CatchRecord catches;
     // The display and stimulus conditions the run was taken under.
     DisplayConditions display;
+    // How each flash was shown, frame by frame; not present for a run held on the flash timer.
+    FrameRecord frames;
     // Blocks of later program versions, kept byte for byte.
     std::vector<TaggedBlock> otherBlocks;
 };

@@ -11,9 +11,9 @@ namespace bv {
 class ByteReader;
 class ByteWriter;
 
-// The blocks of `raw` in the order they are written: the catch trials when the run had them,
-// the display conditions when recorded, then every block of a later version that the record
-// carries unread.
+// The blocks of `raw` in the order they are written: the catch trials, the display conditions and
+// the frame timing, each when the run has it, then every block of a later version that the
+// record carries unread.
 std::vector<TaggedBlock> RecordBlocks(const CRawdata& raw);
 
 // Writes them after the raw record (nothing when there are none).

@@ -10,6 +10,7 @@
 #include "document/Document.h"
 #include "params/Param.h"
 #include "platform/Prompt.h"
+#include "testrun/FlashLog.h"
 #include "testrun/Recording.h"
 
 namespace bv {
@@ -286,6 +287,7 @@ HoldOutcome CFlash::HoldFlash(bool calibration, int32_t x, int32_t y, const Pen&
                               float recordDurationMs, bool repeat, bool* pausedSinceFlash) {
     if (!painter_.ready() || services_.clock == nullptr) return HoldOutcome::NotDrawn;
     const Clock& clock = *services_.clock;
+    int32_t slot = -1;
     {
         DrawingLockGuard guard(drawLock_);
         painter_.DrawCross(x, y, half_, pen);
@@ -293,10 +295,23 @@ HoldOutcome CFlash::HoldFlash(bool calibration, int32_t x, int32_t y, const Pen&
         if (calibration) {
             autoPhase.flashCounter = clock.Now();
         } else if (raw != nullptr && where != nullptr && pausedSinceFlash != nullptr) {
-            RecordFlash(*raw, clock, entry, *where, recordSize, brightness, recordDurationMs, repeat,
-                        *pausedSinceFlash);
+            if (RecordFlash(*raw, clock, entry, *where, recordSize, brightness, recordDurationMs, repeat,
+                            *pausedSinceFlash)) {
+                slot = raw->nflashes - 1;
+            }
         }
         Notify(event);
+    }
+    lastHeldOnFrames_ = services_.display != nullptr;
+    if (lastHeldOnFrames_) {
+        const LoggedFlash kind = calibration ? LoggedFlash::Calibration
+                                 : event.kind == FlashEvent::Kind::Prompt ? LoggedFlash::Prompt
+                                 : raw == nullptr                          ? LoggedFlash::Catch
+                                                                           : LoggedFlash::Grid;
+        const HoldOutcome outcome = HoldOnFrames(x, y, kind, raw, slot);
+        // The calibration's latency counts from the presented onset too.
+        if (calibration) autoPhase.flashCounter = lastShownCounter_;
+        return outcome;
     }
     Present();
 

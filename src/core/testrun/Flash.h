@@ -25,6 +25,7 @@
 #include "testrun/CatchTrials.h"
 #include "testrun/FlashGrid.h"
 #include "testrun/FocusRing.h"
+#include "testrun/FrameDisplay.h"
 #include "testrun/Sequence.h"
 #include "testrun/Stimulus.h"
 #include "testrun/Timing.h"
@@ -33,7 +34,9 @@
 namespace bv {
 
 class CParam;
+class FlashLog;
 class Prompt;
+enum class LoggedFlash;
 struct RunCopy;
 
 // How the focus ring is animated: by its own thread (a real run), or frame by frame by a
@@ -73,6 +76,11 @@ struct EngineServices {
     Prompt* threadPrompt = nullptr;
     FocusMode focusMode = FocusMode::Thread;
     FlashListener* listener = nullptr;
+    // The window's frame loop: static, prompt, catch and calibration flashes are held on its
+    // frames and judged by its feedback. None: they are held on the flash timer, unverified.
+    FrameDisplay* display = nullptr;
+    // Where every flash held on frames is logged; none: nowhere.
+    FlashLog* flashLog = nullptr;
 };
 
 // How the hold of a static, prompt or calibration flash ended.
@@ -237,6 +245,10 @@ public:
     // brightness and pens of the test are the same afterwards. Its onset is lastShownCounter().
     HoldOutcome DrawCatchFlash(const CatchPresentation& p);
     int64_t lastShownCounter() const { return lastShownCounter_; }
+    // The frame timing of the flash held last on frames (FrameHold.cpp), and whether the flash
+    // held last was held on frames at all.
+    const FlashTiming& lastTiming() const { return lastTiming_; }
+    bool lastHeldOnFrames() const { return lastHeldOnFrames_; }
     // The pause text on; off takes two seconds on the sleeper. `reason`, when given, is shown
     // under the first line (why the run paused by itself).
     void ShowPause(bool on, const std::string& reason = {});
@@ -286,6 +298,9 @@ private:
     HoldOutcome HoldFlash(bool calibration, int32_t x, int32_t y, const Pen& pen, const FlashEvent& event,
                           CRawdata* raw, int32_t entry, const FlashPosition* where, float recordSize,
                           float recordDurationMs, bool repeat, bool* pausedSinceFlash);
+    // The hold of a drawn flash on the frame loop (FrameHold.cpp): erased at its offset frame,
+    // judged, its timing stored into `slot` of `raw` (none: −1) and logged.
+    HoldOutcome HoldOnFrames(int32_t x, int32_t y, LoggedFlash kind, CRawdata* raw, int32_t slot);
     void Present();
     void Notify(FlashEvent event);
     Pen RingErasePen() const;
@@ -309,7 +324,9 @@ private:
     Pen flashPen_{};
     int32_t half_ = 0;
     int64_t flashDueMs_ = 0;
-    int64_t lastShownCounter_ = 0;  // clock counter of the flash drawn last
+    int64_t lastShownCounter_ = 0;  // clock counter of the flash drawn last (presented onset on frames)
+    FlashTiming lastTiming_;
+    bool lastHeldOnFrames_ = false;
 
     // Created not set; first set by StartFocusThread.
     DrawingLock drawLock_;

@@ -23,6 +23,8 @@ void ClearRun(CRawdata& raw) {
     raw.fpromptrt.clear();
     raw.nflashes = raw.nresps = raw.nrtsum = 0;
     raw.bpending = 0;
+    // One entry per slot: with the slots gone, the frame timing goes too.
+    raw.frames = FrameRecord{};
 }
 
 // The repeat counter of a flash index: gridrep for a grid flash, promptrep for a prompt.
@@ -66,6 +68,7 @@ int32_t SetUpRecord(CRawdata& raw, RunCopy& run, CParam& param, CParam& appParam
     // A new run: what an earlier run or file added after the record goes with it.
     raw.catches = CatchRecord{};
     raw.display = DisplayConditions{};
+    raw.frames = FrameRecord{};
     raw.otherBlocks.clear();
     raw.rcscreen = screen;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 #include "analysis/Evaluation.h"
@@ -9,6 +10,9 @@
 #include "document/Document.h"
 #include "params/Param.h"
 #include "platform/Prompt.h"
+#include "testrun/FlashLog.h"
+#include "testrun/FrameHold.h"
+#include "analysis/FramePacing.h"
 #include "testrun/Recording.h"
 
 namespace bv {
@@ -136,6 +140,8 @@ bool RunController::StartRequest(CBlinkvaleDoc& doc) {
     services.threadPrompt = &platform_.threadPrompt;
     services.focusMode = platform_.focusMode;
     services.listener = platform_.listener;
+    services.display = platform_.display;
+    services.flashLog = platform_.flashLog;
     flash.AttachServices(services);
     // A calibration left by an aborted run must not keep blocking ENTER.
     flash.autoPhase.running = 0;
@@ -147,6 +153,9 @@ bool RunController::StartRequest(CBlinkvaleDoc& doc) {
     paused_ = 0;
     pausedSinceFlash_ = false;
     overlay_ = false;
+    invalidPending_ = false;
+    invalidRepeats_.clear();
+    if (platform_.flashLog != nullptr) platform_.flashLog->BeginRun();
     cursorCount_ = platform_.window.HideCursor();
     platform_.window.Show();
     platform_.window.PresentNow();
@@ -176,6 +185,10 @@ bool RunController::PrepareTest() {
     CBlinkvaleDoc& doc = *doc_;
     CFlash& flash = doc.m_flash;
     RunCopy& run = doc.m_run;
+    if (platform_.display != nullptr && ShorterThanOneFrame(doc.m_param.lfltime, platform_.display->PeriodNs())) {
+        Refuse(ShorterThanOneFrameText(doc.m_param.lfltime, platform_.display->PeriodNs()));
+        return false;
+    }
     if (run.iautogrid == 1) CFlash::AutoGrid(run, screen_);
     if (SetUpRecord(doc.m_raw, run, doc.m_param, doc.app.theParam, screen_, platform_.clock) == 0) {
         Refuse(RunRefusalText(RecordRefusal(run)));
@@ -215,6 +228,10 @@ bool RunController::PrepareAutoPhase() {
     // The calibration flashes are held lfltime ms: beyond the hold's limit none would be erased.
     if (doc.m_param.lfltime > static_cast<int32_t>(kTimerWaitLimitMs)) {
         Refuse(RunRefusalText(RunRefusal::HoldTooLong));
+        return false;
+    }
+    if (platform_.display != nullptr && ShorterThanOneFrame(doc.m_param.lfltime, platform_.display->PeriodNs())) {
+        Refuse(ShorterThanOneFrameText(doc.m_param.lfltime, platform_.display->PeriodNs()));
         return false;
     }
     flash.LoadParameters(doc.m_param);
@@ -365,9 +382,10 @@ void RunController::MainTick() {
         return;
     }
 
-    // Repeat decision.
+    // Repeat decision. A flash not shown as asked is shown again, whatever the answer.
+    const bool requeued = RequeueInvalidFlash();
     raw.bunanswered = raw.bpending;
-    const bool repeat = raw.bunanswered != 0 && (run.irepeatm != 0 || pausedSinceFlash_);
+    const bool repeat = !requeued && raw.bunanswered != 0 && (run.irepeatm != 0 || pausedSinceFlash_);
     int32_t n = 0;
     if (raw.ilastflash >= 0) {
         if (static_cast<size_t>(raw.ilastflash) < raw.gridrep.size()) n = raw.gridrep[static_cast<size_t>(raw.ilastflash)];
@@ -391,6 +409,7 @@ void RunController::MainTick() {
         bool rampStarted = false;
         if (run.idynmode == 0) {
             flash.DrawStaticFlash(*where, *entry, repeat, raw, pausedSinceFlash_);
+            NoteFrameVerdict();
         } else if (*entry >= 0) {
             flash.StartRamp(*where, *entry, repeat, raw, pausedSinceFlash_);
             platform_.timers.SetTimer(kRampTimerId, static_cast<uint32_t>(flash.params().idynupd));
@@ -398,6 +417,7 @@ void RunController::MainTick() {
             rampStarted = true;
         } else {
             flash.DrawPromptFlash(*where, *entry, repeat, raw, pausedSinceFlash_);
+            NoteFrameVerdict();
         }
         flash.catchTrials.GridPresented();
         ArmMain(rampStarted ? 10000u : RandomSeparation(static_cast<uint32_t>(run.iseptime), flash.random));
@@ -478,7 +498,8 @@ void RunController::Answer(std::optional<int64_t> pressedAt) {
     const AnswerOutcome outcome = RecordAnswerAt(doc.m_raw, at, flash->drawSize, flash->brightness);
     if (outcome != AnswerOutcome::Recorded) flash->catchTrials.StrayPress(RecordSeconds(at));
     const bool dynamic = doc.m_run.idynmode != 0;
-    if (flash->seqpos() < flash->total()) {
+    // A last flash that is to be shown again is not the end of the run.
+    if (flash->seqpos() < flash->total() || invalidPending_) {
         if (dynamic) {
             StopRamp();
             ArmMain(RandomSeparation(static_cast<uint32_t>(doc.m_run.iseptime), flash->random));
@@ -646,6 +667,44 @@ void RunController::EndOfRun() {
     doc.StoreRunResults(flash.flashSize, flash.fullBrightSize);
     platform_.window.RunEvaluated(doc);
     WindowDown();
+    if (doc.m_raw.frames.TooManyInvalid()) {
+        prompt().ShowMessage(InvalidFlashesText(doc.m_raw.frames), "Information", MessageIcon::Information);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flashes not shown as asked
+
+std::string InvalidFlashesText(const FrameRecord& frames) {
+    const double percent = frames.heldFlashes > 0 ? 100.0 * frames.invalidFlashes / frames.heldFlashes : 0.0;
+    char share[32];
+    std::snprintf(share, sizeof share, "%.1f", percent);
+    return std::to_string(frames.invalidFlashes) + " of " + std::to_string(frames.heldFlashes) +
+           " flashes (" + share + " %) were not shown on the screen as asked. They were shown again and "
+           "their answers were not scored, but a display that drops or delays this many frames makes the "
+           "flash timing of the whole test doubtful: close other programs and repeat the test.";
+}
+
+void RunController::NoteFrameVerdict() {
+    CFlash& flash = doc_->m_flash;
+    invalidPending_ = flash.lastHeldOnFrames() && IsInvalidFlash(flash.lastTiming().verdict) &&
+                      doc_->m_raw.nflashes > 0;
+}
+
+bool RunController::RequeueInvalidFlash() {
+    if (!invalidPending_) return false;
+    invalidPending_ = false;
+    CBlinkvaleDoc& doc = *doc_;
+    CFlash& flash = doc.m_flash;
+    int32_t& shownAgain = invalidRepeats_[doc.m_raw.ilastflash];
+    // A display that keeps failing at one flash must not keep the run from ending; the flash
+    // then stays marked and unscored.
+    if (shownAgain >= kMaxInvalidRepeats) return false;
+    if (!WithdrawLatestFlash(doc.m_raw)) return false;
+    shownAgain += 1;
+    pausedSinceFlash_ = false;  // it is shown again anyway
+    if (flash.StepBack()) flash.RequeueFlash();
+    return true;
 }
 
 }  // namespace bv

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -93,7 +94,17 @@ struct RunPlatform {
     // The screen's conditions at a test's start (the stimulus screen's rectangle given); without
     // it the run has no screen of its own and its display is recorded as simulated.
     std::function<DisplayConditions(const ScreenRect&)> readDisplay = nullptr;
+    // The window's frame loop, where it has one that reports presentation (FrameDisplay.h):
+    // flashes are then held on frames, judged, and shown again when not shown as asked.
+    FrameDisplay* display = nullptr;
+    FlashLog* flashLog = nullptr;
 };
+
+// A flash the screen did not show as asked is shown again at most this often.
+constexpr int32_t kMaxInvalidRepeats = 3;
+
+// Said at the end of a run in which more than 5 % of the flashes were not shown as asked.
+std::string InvalidFlashesText(const FrameRecord& frames);
 
 enum class RunState { Idle, Calibrating, Waiting, Ramping, Paused, Overlay };
 
@@ -177,6 +188,11 @@ private:
     bool PrepareAutoPhase();
     int32_t AutoStep();
     void EndOfRun();
+    // After a grid or prompt flash: notes whether it must be shown again.
+    void NoteFrameVerdict();
+    // At a tick after such a flash: its record is withdrawn and its entry requeued. True when
+    // it was.
+    bool RequeueInvalidFlash();
     // Catch trials (RunCatchTrials.cpp): set up after the grid; at a main tick, a catch
     // presentation or a pause of theirs instead of the grid entry (true: the tick is used); a
     // press they explain (true: the grid does not see it).
@@ -214,6 +230,9 @@ private:
     int32_t paused_ = 0;
     bool pausedSinceFlash_ = false;
     bool overlay_ = false;
+    // The flash shown last was not shown as asked: the next tick withdraws and requeues it.
+    bool invalidPending_ = false;
+    std::map<int32_t, int32_t> invalidRepeats_;  // per sequence entry
 };
 
 }  // namespace bv

@@ -1,8 +1,10 @@
 #include "testrun/RunSettingsCheck.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 
+#include "analysis/FramePacing.h"
 #include "testrun/Stimulus.h"
 #include "testrun/Timing.h"
 
@@ -35,6 +37,17 @@ Status CheckRunSettings(const CParam& p) {
                             "), longer than the timer's limit of " + std::to_string(kTimerWaitLimitMs) + " ms.");
     }
     return Status::Ok();
+}
+
+Status CheckRunSettings(const CParam& p, int64_t refreshPeriodNs) {
+    if (ShorterThanOneFrame(p.lfltime, refreshPeriodNs)) {
+        const double frameMs = static_cast<double>(refreshPeriodNs) / 1e6;
+        char text[200];
+        std::snprintf(text, sizeof text, "a flash (lfltime %d ms) would be shorter than one frame of the display (%.1f ms).",
+                      p.lfltime, frameMs);
+        return Status::Fail(text);
+    }
+    return CheckRunSettings(p);
 }
 
 }  // namespace bv

@@ -34,13 +34,14 @@ void VirtualSleeper::SleepMs(uint32_t ms) {
 VirtualRig::VirtualRig(const VirtualRunOptions& options)
     : options_(options),
       clock_(options.clockFrequency, options.clockStart),
+      display_(*this, PeriodFromHz(options.refreshHz)),
       timers_(clock_),
       flashHold_(*this, clock_),
       focusHold_(*this, clock_),
       sleeper_(*this),
       window_(options.screen, options.canvas != nullptr ? *options.canvas : nullCanvas_, options.confirmDelete),
       controller_(RunPlatform{clock_, timers_, flashHold_, focusHold_, sleeper_, beeper_, window_, threadPrompt_,
-                              [this] { return wallSeconds(); }, FocusMode::Stepped, this}) {}
+                              [this] { return wallSeconds(); }, FocusMode::Stepped, this, display(), options.flashLog}) {}
 
 double VirtualRig::SecondsAt(int64_t counter) const {
     return static_cast<double>(counter - options_.clockStart) / static_cast<double>(clock_.Frequency());
@@ -111,6 +112,10 @@ VirtualRun::VirtualRun(Observer& observer, const VirtualRunOptions& options) : o
 void VirtualRun::OnFlash(const FlashEvent& event) {
     ShownFlash shown;
     shown.onset = rig_.SecondsAt(event.counter);
+    const bool held = event.kind == FlashEvent::Kind::Static || event.kind == FlashEvent::Kind::Prompt ||
+                      event.kind == FlashEvent::Kind::Calibration;
+    // A flash held on frames appears with the next refresh, not when it is drawn.
+    if (held && rig_.display() != nullptr) shown.onset = rig_.SecondsAt(rig_.display()->PresentedAt(event.counter));
     shown.x = event.x;
     shown.y = event.y;
     shown.size = event.size;

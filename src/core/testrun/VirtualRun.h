@@ -24,6 +24,7 @@
 #include "testrun/Observer.h"
 #include "testrun/RunController.h"
 #include "testrun/Timing.h"
+#include "testrun/VirtualDisplay.h"
 
 namespace bv {
 
@@ -45,6 +46,11 @@ struct VirtualRunOptions {
     bool confirmDelete = true;
     // A run still going after this much simulated time is aborted (ESC).
     double maxSeconds = 6 * 3600.0;
+    // Refresh rate of the virtual display that flashes are held on, frame by frame, with exact
+    // feedback; 0: no frame loop (flashes held on the flash timer, unverified).
+    double refreshHz = 60.0;
+    // Where every flash held on frames is logged; none: nowhere.
+    FlashLog* flashLog = nullptr;
 };
 
 // The stimulus window of a virtual run: it draws on the given canvas and counts what happens.
@@ -134,6 +140,9 @@ public:
     FramedHoldTimer& flashTimer() { return flashHold_; }
     CountingBeeper& beeper() { return beeper_; }
     VirtualWindow& window() { return window_; }
+    // The frame loop flashes are held on; none when options.refreshHz is 0.
+    VirtualDisplay* display() { return options_.refreshHz > 0 ? &display_ : nullptr; }
+    const VirtualDisplay* display() const { return options_.refreshHz > 0 ? &display_ : nullptr; }
     const VirtualRunOptions& options() const { return options_; }
 
     // Seconds since the start of the rig for a counter value, and now.
@@ -172,6 +181,7 @@ private:
 
     VirtualRunOptions options_;
     VirtualClock clock_;
+    VirtualDisplay display_;
     VirtualTimers timers_;
     FramedHoldTimer flashHold_;
     FramedHoldTimer focusHold_;

@@ -12,6 +12,7 @@
 #include "params/Param.h"
 #include "view/AbsoluteTexts.h"
 #include "view/FlashOverlay.h"
+#include "view/FrameTimingText.h"
 #include "view/Format.h"
 #include "view/ReliabilityNote.h"
 #include "view/TextFit.h"
@@ -102,6 +103,7 @@ std::vector<std::string> ProtocolParameterLines(const PageInput& in) {
         lines.push_back(FormatLine("Flash Size: %5.3f (rel. Screen)", static_cast<double>(s.crsused)));
         lines.push_back(FormatLine("Flash Brightness: %5.3f", static_cast<double>(s.fbright)));
         lines.push_back(FormatLine("Flash Duration: %d millisec", s.lfltime));
+        if (const std::optional<std::string> frames = ProtocolFramesLine(s, raw)) lines.push_back(*frames);
     } else {
         lines.push_back(FormatLine("Flash Size (rel. Screen) Min.: %5.3f / Max.: %5.3f",
                                    static_cast<double>(s.fdycrsmin), static_cast<double>(s.fdycrsmax)));

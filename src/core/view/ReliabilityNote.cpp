@@ -1,5 +1,7 @@
 #include "view/ReliabilityNote.h"
 
+#include "view/FrameTimingText.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -18,10 +20,15 @@ constexpr Colorref kBlack = Rgb(0, 0, 0);
 
 std::vector<NoteParagraph> ReliabilityParagraphs(const CRawdata& raw) {
     const Reliability r = AssessReliability(raw);
+    std::vector<NoteParagraph> out;
     // Both texts say "Reliability not measured" then: once is enough.
-    if (!r.measured) return {NoteParagraph{ReliabilityLine(r), kBlack}};
-    return {NoteParagraph{ReliabilityLine(r), kBlack},
-            NoteParagraph{ReliabilityVerdictLine(r), r.verdict == Reliability::Verdict::Low ? kWarningRed : kBlack}};
+    out.push_back(NoteParagraph{ReliabilityLine(r), kBlack});
+    if (r.measured) {
+        out.push_back(NoteParagraph{ReliabilityVerdictLine(r), r.verdict == Reliability::Verdict::Low ? kWarningRed : kBlack});
+    }
+    // A display that did not show many flashes as asked puts the whole result in doubt.
+    if (raw.frames.TooManyInvalid()) out.push_back(NoteParagraph{FrameTimingLine(raw), kWarningRed});
+    return out;
 }
 
 int32_t DrawNoteParagraphs(Canvas& cv, const Rect& box, const std::vector<NoteParagraph>& paragraphs, int32_t step) {
