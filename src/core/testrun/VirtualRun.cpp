@@ -41,7 +41,7 @@ VirtualRig::VirtualRig(const VirtualRunOptions& options)
       sleeper_(*this),
       window_(options.screen, options.canvas != nullptr ? *options.canvas : nullCanvas_, options.confirmDelete),
       controller_(RunPlatform{clock_, timers_, flashHold_, focusHold_, sleeper_, beeper_, window_, threadPrompt_,
-                              [this] { return wallSeconds(); }, FocusMode::Stepped, this, display(), options.flashLog}) {}
+                              [this] { return wallSeconds(); }, FocusMode::Stepped, this, nullptr, display(), options.flashLog}) {}
 
 double VirtualRig::SecondsAt(int64_t counter) const {
     return static_cast<double>(counter - options_.clockStart) / static_cast<double>(clock_.Frequency());
