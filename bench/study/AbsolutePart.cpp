@@ -13,6 +13,7 @@
 #include "compare/CommonGrid.h"
 #include "compare/Comparison.h"
 #include "compare/Deviation.h"
+#include "util/SampleStats.h"
 
 namespace bv::study {
 namespace {
@@ -38,20 +39,6 @@ ObserverSettings Dimmed(double lossDb) {
     ObserverSettings s;
     s.thresholdCentre *= std::pow(10.0, lossDb / 10.0);
     return s;
-}
-
-double Mean(const std::vector<double>& v) {
-    double sum = 0;
-    for (double x : v) sum += x;
-    return v.empty() ? NAN : sum / static_cast<double>(v.size());
-}
-
-double Sd(const std::vector<double>& v) {
-    if (v.size() < 2) return 0;
-    const double m = Mean(v);
-    double ss = 0;
-    for (double x : v) ss += (x - m) * (x - m);
-    return std::sqrt(ss / static_cast<double>(v.size() - 1));
 }
 
 }  // namespace
@@ -81,9 +68,9 @@ AbsoluteLimits AbsoluteRetest(const RetestResult& retest) {
                 pairs);
     std::printf("  per cell, TD = S_B - S_A: SD %.2f dB, 95 %% limits %+.2f … %+.2f dB, 95th percentile of |TD| %.2f dB,\n"
                 "  of |PD| %.2f dB (the cell limits below)\n",
-                Sd(cellTd), Percentile(cellTd, 0.025), Percentile(cellTd, 0.975), l.cellTotal, l.cellPattern);
+                SampleSd(cellTd), Percentile(cellTd, 0.025), Percentile(cellTd, 0.975), l.cellTotal, l.cellPattern);
     std::printf("  mean TD of a pair: mean %+.2f dB, SD %.2f dB, 5th percentile %+.2f dB (the limit: worse below %+.2f dB)\n",
-                Mean(meanTd), Sd(meanTd), -l.meanTotal, -l.meanTotal);
+                SampleMean(meanTd), SampleSd(meanTd), -l.meanTotal, -l.meanTotal);
     std::printf("  pattern spread (SD of PD): median %.2f dB, 95th percentile %.2f dB (the limit)\n", Percentile(spread, 0.5),
                 l.spread);
     return l;
@@ -119,8 +106,8 @@ void GeneralLoss(const Options& o, const RetestResult& retest, const AbsoluteLim
             relMean.push_back(s.meanDiff);
         }
         std::printf("  %3.0f dB %+8.2f ± %.2f dB %8.1f %% %9s %8.1f %% %10s %8.1f %% %+10.2f dB   (%lld pairs)\n",
-                    losses[c], Mean(meanTd), Sd(meanTd), 100 * found.Value(), "", 100 * pattern.Value(), "",
-                    Mean(relWorse), Mean(relMean), static_cast<long long>(found.total));
+                    losses[c], SampleMean(meanTd), SampleSd(meanTd), 100 * found.Value(), "", 100 * pattern.Value(), "",
+                    SampleMean(relWorse), SampleMean(relMean), static_cast<long long>(found.total));
     }
 }
 
@@ -232,7 +219,7 @@ void DimmingTrend(const Options& o) {
             slopes.push_back(g.slope);
         }
         std::printf(" %s: global slope %+.2f ± %.2f dB a year (mean ± SD of %zu series)\n",
-                    c == 0 ? "stable healthy eye" : "field dimming by 1 dB a year", Mean(slopes), Sd(slopes), slopes.size());
+                    c == 0 ? "stable healthy eye" : "field dimming by 1 dB a year", SampleMean(slopes), SampleSd(slopes), slopes.size());
         PrintProportion(c == 0 ? "false positives, p < 0.05" : "power, p < 0.05", found);
     }
 }

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <vector>
 
 #include "analysis/DelayModel.h"
 #include "analysis/Evaluation.h"
 #include "testrun/Stimulus.h"
+#include "util/SampleStats.h"
 
 namespace bv {
 namespace {
@@ -114,7 +116,7 @@ AbsoluteField AbsoluteSensitivity(const CRawdata& raw, const CParam& p) {
 
     const VisualAngle angle(raw.rcscreen, p.fscreen, p.fdisthead);
     field.placed = angle.Valid();
-    double sum = 0, sumSq = 0;
+    std::vector<double> seen;
     for (int64_t r = 0; r < rows; ++r) {
         for (int64_t c = 0; c < cols; ++c) {
             const auto* q = at(r, c);
@@ -155,16 +157,14 @@ AbsoluteField AbsoluteSensitivity(const CRawdata& raw, const CParam& p) {
                 ++field.censored;
             } else {
                 ++field.seenPositions;
-                sum += pos.db;
-                sumSq += pos.db * pos.db;
+                seen.push_back(pos.db);
             }
             field.positions.push_back(pos);
         }
     }
-    if (field.seenPositions > 0) {
-        const auto n = static_cast<double>(field.seenPositions);
-        field.meanDb = sum / n;
-        field.sdDb = n > 1 ? std::sqrt(std::max(0.0, (sumSq - sum * sum / n) / (n - 1))) : 0.0;
+    if (!seen.empty()) {
+        field.meanDb = SampleMean(seen);
+        field.sdDb = SampleSd(seen);
     }
     return field;
 }

@@ -7,6 +7,7 @@
 
 #include "analysis/BlindSpot.h"
 #include "compare/MeasurementFacts.h"
+#include "util/SampleStats.h"
 
 namespace bv {
 namespace {
@@ -22,16 +23,6 @@ FieldMap PositionMap(const AbsoluteField& field, double (*of)(const PositionSens
         if (c.rect.Area() > 0 && std::isfinite(c.rect.Area())) map.cells.push_back(c);
     }
     return map;
-}
-
-double SampleSd(const std::vector<double>& v) {
-    if (v.size() < 2) return 0;
-    double mean = 0;
-    for (double x : v) mean += x;
-    mean /= static_cast<double>(v.size());
-    double ss = 0;
-    for (double x : v) ss += (x - mean) * (x - mean);
-    return std::sqrt(ss / static_cast<double>(v.size() - 1));
 }
 
 DegreeRect Extent(const BlindSpotPlace& b) {
@@ -125,9 +116,7 @@ Deviation DeviationOnGrid(const AbsoluteOnGrid& a, const AbsoluteOnGrid& b, cons
     d.counted = counted.size();
     if (counted.empty()) return d;
     d.generalHeight = GeneralHeight(counted);
-    double sum = 0;
-    for (double td : counted) sum += td;
-    d.meanTotal = sum / static_cast<double>(counted.size());
+    d.meanTotal = SampleMean(counted);
     for (DeviationCell& c : d.cells) {
         c.pattern = c.total - d.generalHeight;
         c.worse = !c.blindSpot && c.pattern < -d.cellLimit;
