@@ -1,5 +1,4 @@
-// RunController: the catch trials of a run, between its grid flashes (see CatchTrials.h), and the
-// display conditions recorded at its start.
+// RunController: the catch trials of a run, between its grid flashes (see CatchTrials.h).
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +6,6 @@
 
 #include "document/Document.h"
 #include "params/Param.h"
-#include "testrun/DisplayCheck.h"
 #include "testrun/RunController.h"
 
 namespace bv {
@@ -35,20 +33,6 @@ void RunController::BeginCatchTrials(uint32_t seed) {
     CatchConfig config = CatchConfigOf(p);
     if (p.isphere == 2) config.on = false;
     flash.catchTrials.Begin(config, g, flash.total(), seed, doc.m_raw.catches);
-}
-
-void RunController::RecordDisplay() {
-    CBlinkvaleDoc& doc = *doc_;
-    DisplayConditions d;
-    if (platform_.readDisplay) {
-        d = platform_.readDisplay(screen_);
-    } else {
-        d.source = DisplaySource::Simulated;
-    }
-    d.present = true;
-    d.takenAt = platform_.wallSeconds();
-    d.stimulus = StimulusOf(doc.m_param, doc.m_flash.flashSize, screen_);
-    doc.m_raw.display = std::move(d);
 }
 
 bool RunController::CatchTick() {
